@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -210,6 +212,18 @@ bool ParsePid(const char* s, std::uint32_t& pid) {
     return pid > 0;
 }
 
+// A descriptor's number from its name in /proc/<pid>/fd; -1 for anything else.
+int ParseFdNumber(const char* s) {
+    if (*s == '\0') return -1;
+    long v = 0;
+    for (; *s; ++s) {
+        if (*s < '0' || *s > '9') return -1;
+        v = v * 10 + (*s - '0');
+        if (v > INT_MAX) return -1;
+    }
+    return static_cast<int>(v);
+}
+
 // The start time (field 22 of stat) of the process whose /proc folder is open as `dir`;
 // 0 when it is gone. With the pid it names one process even across pid reuse.
 std::uint64_t StartTime(int dir) {
@@ -239,15 +253,32 @@ std::uint64_t StartTime(int dir) {
 // /proc/<pid>/fd only when a socket is new. A socket whose owner a whole scan did not find
 // (a process we may not look into, a socket of the kernel) is looked for again only in
 // processes that are new. Sockets not asked for in a snapshot are dropped.
+//
+// Each process read is also remembered descriptor by descriptor, so that a new socket is
+// first looked for where the kernel put it: a new descriptor takes the lowest free number,
+// which is mostly one a closed socket left, or the first above the highest. A few reads of
+// the likely numbers then stand for reading every link of a process that holds thousands.
 struct OwnerCache {
     struct Owner {
         std::uint32_t pid;
         std::uint64_t start;
         std::uint64_t generation;  // the snapshot that last asked for it; 0: seen in a scan only
+        std::uint8_t protocol;     // the table that asked for it, 0: none yet
     };
     struct NotFound {
         std::uint32_t pid;  // 0 or kUnknownOwnerPid
         std::uint64_t generation;
+    };
+    struct Descriptor {
+        int fd;
+        std::uint64_t inode;  // socket inode, 0: not a socket
+        bool asked;           // a socket some snapshot asked for: when it goes, its number is free
+    };
+    // The descriptors of one process as last read, ascending by number.
+    struct Descriptors {
+        std::uint64_t start = 0;
+        std::vector<Descriptor> fds;
+        bool unmarked = false;  // read this snapshot: which are asked for is known at its end
     };
     std::mutex mutex;
     std::unordered_map<std::uint64_t, Owner> owners;       // socket inode -> owner
@@ -256,8 +287,24 @@ struct OwnerCache {
     // The processes found owning a new socket, with the snapshot that found it last: where
     // the next new socket most likely comes from.
     std::unordered_map<std::uint32_t, std::uint64_t> opened;  // pid -> generation
+    std::unordered_map<std::uint32_t, Descriptors> descriptors;  // pid -> its descriptors
+    std::size_t descriptor_count = 0;                            // over every process
     std::uint64_t generation = 0;
+
+    void Forget(std::uint32_t pid) {
+        const auto it = descriptors.find(pid);
+        if (it == descriptors.end()) return;
+        descriptor_count -= it->second.fds.size();
+        descriptors.erase(it);
+    }
 };
+
+// What is remembered of descriptors, in all: a process that opens a million files is read
+// as before, link by link, rather than held in memory.
+constexpr std::size_t kMaxRememberedDescriptors = 1u << 21;
+// Free numbers tried below a process's highest descriptor and above it before its links are
+// read one by one; each hit widens the search by one more.
+constexpr int kLikelyFreeNumbers = 4;
 
 OwnerCache& Owners() {
     static OwnerCache cache;
@@ -272,17 +319,15 @@ struct NetTableReader::State {
     std::uint64_t generation = 0;
     bool resolved = false;  // asked for owners: its end prunes the cache
 
-    // The processes of this snapshot, ascending, and how far the scan of their fds has got.
+    // The processes of this snapshot, ascending.
     bool listed = false;
     std::vector<std::uint32_t> pids;
-    std::size_t next = 0;
     // Some process could not be looked into: an owner not found may be one of those.
     bool denied = false;
     std::unordered_map<std::uint32_t, std::uint64_t> start_of;  // pid -> start time, 0: gone
-    // The processes that owned sockets before this snapshot, looked into first.
-    bool owners_tried = false;
-    std::unordered_set<std::uint32_t> tried;
-    std::vector<std::uint32_t> partial;  // looked into only until their sockets were found
+    std::uint8_t protocol = 0;  // of the table whose owners are being looked for
+    // Processes read whole in this snapshot, and those tried at their likely numbers.
+    std::unordered_set<std::uint32_t> tried, probed;
 
     State() {
         std::lock_guard lock(Owners().mutex);
@@ -296,6 +341,13 @@ struct NetTableReader::State {
         std::lock_guard lock(c.mutex);
         std::erase_if(c.owners, [&](const auto& kv) { return kv.second.generation < generation; });
         std::erase_if(c.not_found, [&](const auto& kv) { return kv.second.generation < generation; });
+        // The sockets still in the cache are the ones snapshots ask for: a descriptor that held
+        // one and later does not is a number its process freed.
+        for (auto& [pid, d] : c.descriptors) {
+            if (!d.unmarked) continue;
+            d.unmarked = false;
+            for (auto& fd : d.fds) fd.asked = fd.asked || (fd.inode != 0 && c.owners.count(fd.inode) > 0);
+        }
     }
 
     std::uint64_t StartOf(std::uint32_t pid) {
@@ -326,9 +378,26 @@ struct NetTableReader::State {
         if (pids.empty() || pids.front() != 1) denied = true;
     }
 
-    // Every socket of one process goes into the cache; those wanted leave `wanted`. A
-    // process that ends meanwhile or that we may not look into is passed over.
+    // A socket read in process `pid` (started at `start`) goes into the cache; true when it
+    // was one of those wanted.
+    bool Met(std::uint32_t pid, std::uint64_t start, std::uint64_t inode, std::unordered_set<std::uint64_t>& wanted,
+             OwnerCache& cache) {
+        const bool want = wanted.erase(inode) > 0;
+        const auto it = cache.owners.try_emplace(inode, OwnerCache::Owner{pid, start, 0, 0}).first;
+        if (want) {
+            it->second.generation = std::max(it->second.generation, generation);
+            it->second.protocol = protocol;
+            if (it->second.pid == pid) cache.opened[pid] = generation;
+        }
+        return want;
+    }
+
+    // Every socket of one process goes into the cache, and its descriptors into its record;
+    // those wanted leave `wanted`. A process that ends meanwhile or that we may not look into
+    // is passed over.
     void ScanProcess(std::uint32_t pid, std::unordered_set<std::uint64_t>& wanted, OwnerCache& cache) {
+        tried.insert(pid);
+        cache.Forget(pid);
         const std::string path = "/proc/" + std::to_string(pid);
         Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.get() < 0) return;
@@ -347,82 +416,169 @@ struct NetTableReader::State {
             ::close(dfd);
             return;
         }
+        // Only processes that hold sockets are remembered: the others are few descriptors
+        // each, cheaper to read again than to keep, and have no start time read.
+        OwnerCache::Descriptors record;
+        const bool self = pid == static_cast<std::uint32_t>(::getpid());
+        bool whole = true;
         char link[64];
         while (dirent* fe = ::readdir(fds)) {
             if (fe->d_name[0] == '.') continue;
             const ssize_t n = ::readlinkat(dfd, fe->d_name, link, sizeof link - 1);
             if (n < 0 && (errno == EACCES || errno == EPERM)) {
                 denied = true;  // a folder we may list but whose links we may not read
+                whole = false;
                 break;
             }
-            if (n <= 0) continue;
-            std::uint64_t inode;
-            if (!linux_backend::ParseSocketLink(std::string_view(link, static_cast<std::size_t>(n)), inode)) continue;
-            if (!has_start) {
-                has_start = true;
-                start = StartTime(dir.get());
-                start_of[pid] = start;
-            }
-            const bool want = wanted.erase(inode) > 0;
-            const auto it = cache.owners.try_emplace(inode, OwnerCache::Owner{pid, start, 0}).first;
-            if (want) {
-                it->second.generation = std::max(it->second.generation, generation);
-                if (it->second.pid == pid) cache.opened[pid] = generation;
-                // The other sockets met here are dropped at the end of the snapshot anyway:
-                // a process with thousands of them is not read to its end for nothing. A
-                // later read of this snapshot (UDP after TCP) looks into it again.
-                if (wanted.empty()) {
-                    partial.push_back(pid);
-                    break;
+            if (n <= 0) continue;  // closed meanwhile
+            std::uint64_t inode = 0;
+            if (linux_backend::ParseSocketLink(std::string_view(link, static_cast<std::size_t>(n)), inode)) {
+                if (!has_start) {
+                    has_start = true;
+                    start = StartTime(dir.get());
+                    start_of[pid] = start;
                 }
+                Met(pid, start, inode, wanted, cache);
             }
+            const int number = ParseFdNumber(fe->d_name);
+            // The two this read holds open in its own process are free again after it.
+            if (self && (number == dir.get() || number == dfd)) continue;
+            if (number < 0 || cache.descriptor_count + record.fds.size() >= kMaxRememberedDescriptors) whole = false;
+            if (whole) record.fds.push_back({number, inode, false});
         }
         ::closedir(fds);
+        if (!whole || !has_start || start == 0) return;
+        std::sort(record.fds.begin(), record.fds.end(), [](const auto& a, const auto& b) { return a.fd < b.fd; });
+        record.start = start;
+        record.unmarked = true;
+        cache.descriptor_count += record.fds.size();
+        cache.descriptors[pid] = std::move(record);
     }
 
-    // Looks into processes until every wanted inode has an owner: first those that already
-    // own sockets, since new sockets mostly come from them (a browser, a server accepting):
-    // the ones that opened a socket most recently, then the newest; then the rest, lowest
-    // pid first, the parent of a fork before its children, which share its sockets.
+    // Reads the numbers of a remembered process where a new descriptor most likely is: those
+    // that held a socket since closed, the lowest free ones and those just above the highest.
+    // What is read updates the record; a new socket somewhere else is left to the full read.
+    void Probe(std::uint32_t pid, OwnerCache::Descriptors& record, std::unordered_set<std::uint64_t>& wanted,
+               OwnerCache& cache) {
+        probed.insert(pid);
+        const std::string path = "/proc/" + std::to_string(pid);
+        Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() < 0 || StartTime(dir.get()) != record.start) return;
+        Fd dfd(::openat(dir.get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dfd.get() < 0) return;
+        auto& fds = record.fds;
+        std::vector<OwnerCache::Descriptor> opened_since;  // numbers the record did not have
+        bool changed = false;
+        // Reads one number; true when it is open. `known` is its entry in the record, if any.
+        const bool self = pid == static_cast<std::uint32_t>(::getpid());
+        const auto read = [&](int number, OwnerCache::Descriptor* known) {
+            // The two this read holds open in its own process: free again after it.
+            if (self && (number == dir.get() || number == dfd.get())) return false;
+            char name[16], link[64];
+            std::snprintf(name, sizeof name, "%d", number);
+            const ssize_t n = ::readlinkat(dfd.get(), name, link, sizeof link - 1);
+            if (n <= 0) {
+                if (known != nullptr) {
+                    known->fd = -1;  // closed: dropped below
+                    changed = true;
+                }
+                return false;
+            }
+            std::uint64_t inode = 0;
+            if (!linux_backend::ParseSocketLink(std::string_view(link, static_cast<std::size_t>(n)), inode)) inode = 0;
+            if (known != nullptr) {
+                changed = changed || known->inode != inode;
+                if (known->inode != inode) *known = {number, inode, false};
+            } else {
+                opened_since.push_back({number, inode, false});
+                changed = true;
+            }
+            if (inode != 0) Met(pid, record.start, inode, wanted, cache);
+            return true;
+        };
+        // A socket that was asked for and is no longer (not in this table, nor in any since
+        // the last snapshot): its number is free or taken again.
+        const auto closed = [&](std::uint64_t inode) {
+            const auto it = cache.owners.find(inode);
+            return it == cache.owners.end() || (it->second.protocol == protocol && it->second.generation < generation);
+        };
+        for (auto& d : fds)
+            if (!wanted.empty() && d.fd >= 0 && d.asked && d.inode != 0 && closed(d.inode)) read(d.fd, &d);
+        // The lowest free numbers; one found open says more may have been taken after it.
+        int budget = kLikelyFreeNumbers;
+        int number = 0;
+        for (const auto& d : fds) {
+            if (d.fd < 0) continue;
+            for (; number < d.fd && budget > 0 && !wanted.empty(); ++number)
+                if (!read(number, nullptr)) --budget;
+            if (budget == 0 || wanted.empty()) break;
+            number = d.fd + 1;
+        }
+        // Above the highest.
+        budget = kLikelyFreeNumbers;
+        for (number = fds.empty() ? 0 : fds.back().fd + 1; budget > 0 && !wanted.empty() && number < INT_MAX; ++number)
+            if (!read(number, nullptr)) --budget;
+        if (!changed) return;
+        const std::size_t before = fds.size();
+        std::erase_if(fds, [](const auto& d) { return d.fd < 0; });
+        fds.insert(fds.end(), opened_since.begin(), opened_since.end());
+        std::sort(fds.begin(), fds.end(), [](const auto& a, const auto& b) { return a.fd < b.fd; });
+        // Numbers read twice (a gap read after its entry closed) are kept once.
+        fds.erase(std::unique(fds.begin(), fds.end(), [](const auto& a, const auto& b) { return a.fd == b.fd; }),
+                  fds.end());
+        cache.descriptor_count = cache.descriptor_count - before + fds.size();
+        record.unmarked = true;
+    }
+
+    // Looks into processes until every wanted inode has an owner. New sockets mostly come from
+    // processes that already had some (a browser, a server accepting): first the remembered
+    // ones at their likely numbers, those that opened a socket most recently, then the newest.
+    // Then every process not remembered, read whole, lowest pid first, the parent of a fork
+    // before its children, which share its sockets; then the remembered ones read whole again.
     void Scan(std::unordered_set<std::uint64_t>& wanted, OwnerCache& cache) {
         ListProcesses();
-        std::vector<std::uint32_t> again;
-        again.swap(partial);
-        for (const std::uint32_t pid : again)
-            if (!wanted.empty()) ScanProcess(pid, wanted, cache);
-            else partial.push_back(pid);
-        if (!owners_tried) {
-            owners_tried = true;
-            struct Likely {
-                std::uint64_t opened;  // the snapshot that last found it opening one, 0: none
-                std::uint64_t start;
-                std::uint32_t pid;
-                bool operator>(const Likely& o) const {
-                    return opened != o.opened ? opened > o.opened : start != o.start ? start > o.start : pid > o.pid;
-                }
-            };
-            std::vector<Likely> likely;
-            std::unordered_set<std::uint32_t> seen;
-            for (const auto& [inode, owner] : cache.owners) {
-                if (owner.start == 0 || !seen.insert(owner.pid).second) continue;
-                const auto op = cache.opened.find(owner.pid);
-                likely.push_back({op != cache.opened.end() ? op->second : 0, owner.start, owner.pid});
+        struct Likely {
+            std::uint64_t opened;  // the snapshot that last found it opening one, 0: none
+            std::uint64_t start;
+            std::uint32_t pid;
+            bool operator>(const Likely& o) const {
+                return opened != o.opened ? opened > o.opened : start != o.start ? start > o.start : pid > o.pid;
             }
-            std::sort(likely.begin(), likely.end(), std::greater<>());
-            // Processes that own no socket any more are forgotten.
-            std::erase_if(cache.opened, [&seen](const auto& kv) { return !seen.count(kv.first); });
-            for (const auto& [opened, start, pid] : likely) {
-                if (wanted.empty()) break;
-                if (StartOf(pid) != start) continue;  // gone, or its pid taken by another
-                ScanProcess(pid, wanted, cache);
-                tried.insert(pid);
+        };
+        std::vector<Likely> likely;
+        for (auto it = cache.descriptors.begin(); it != cache.descriptors.end();) {
+            if (StartOf(it->first) != it->second.start) {  // gone, or its pid taken by another
+                cache.opened.erase(it->first);
+                cache.descriptor_count -= it->second.fds.size();
+                it = cache.descriptors.erase(it);
+                continue;
             }
+            const auto op = cache.opened.find(it->first);
+            const bool had_socket = std::any_of(it->second.fds.begin(), it->second.fds.end(),
+                                                [](const auto& d) { return d.asked; });
+            if (had_socket || op != cache.opened.end())
+                likely.push_back({op != cache.opened.end() ? op->second : 0, it->second.start, it->first});
+            ++it;
         }
-        while (!wanted.empty() && next < pids.size()) {
-            const std::uint32_t pid = pids[next++];
+        std::sort(likely.begin(), likely.end(), std::greater<>());
+        std::erase_if(cache.opened, [&cache](const auto& kv) { return !cache.descriptors.count(kv.first); });
+        for (const auto& l : likely) {
+            if (wanted.empty()) return;
+            if (!tried.count(l.pid) && !probed.count(l.pid)) Probe(l.pid, cache.descriptors[l.pid], wanted, cache);
+        }
+        for (const std::uint32_t pid : pids) {
+            if (wanted.empty()) return;
+            if (!tried.count(pid) && !cache.descriptors.count(pid)) ScanProcess(pid, wanted, cache);
+        }
+        for (const auto& l : likely) {
+            if (wanted.empty()) return;
+            if (!tried.count(l.pid)) ScanProcess(l.pid, wanted, cache);
+        }
+        for (const std::uint32_t pid : pids) {
+            if (wanted.empty()) return;
             if (!tried.count(pid)) ScanProcess(pid, wanted, cache);
         }
-        if (next == pids.size()) cache.scanned = {pids.begin(), pids.end()};
+        cache.scanned = {pids.begin(), pids.end()};
     }
 
     // Looks for sockets no whole scan found in the processes started since.
@@ -431,7 +587,7 @@ struct NetTableReader::State {
         std::unordered_set<std::uint32_t> now;
         for (const std::uint32_t pid : pids) {
             now.insert(pid);
-            if (!wanted.empty() && !cache.scanned.count(pid)) ScanProcess(pid, wanted, cache);
+            if (!wanted.empty() && !cache.scanned.count(pid) && !tried.count(pid)) ScanProcess(pid, wanted, cache);
         }
         cache.scanned = std::move(now);
     }
@@ -442,10 +598,11 @@ struct NetTableReader::State {
         std::uint32_t pid;
         std::uint64_t start;
     };
-    std::vector<Found> OwnersOf(const std::vector<SocketEntry>& entries) {
+    std::vector<Found> OwnersOf(const std::vector<SocketEntry>& entries, std::uint8_t table) {
         OwnerCache& cache = Owners();
         std::lock_guard lock(cache.mutex);
         resolved = true;
+        protocol = table;
         std::unordered_set<std::uint64_t> wanted, again;
         for (const auto& e : entries) {
             if (e.inode == 0) continue;
@@ -453,6 +610,7 @@ struct NetTableReader::State {
             if (it != cache.owners.end()) {
                 if (it->second.start != 0 && StartOf(it->second.pid) == it->second.start) {
                     it->second.generation = std::max(it->second.generation, generation);
+                    it->second.protocol = table;
                     continue;
                 }
                 cache.owners.erase(it);  // its process is gone: whoever holds the socket now is asked anew
@@ -477,6 +635,9 @@ struct NetTableReader::State {
             Found f{0, 0};
             if (e.inode != 0) {
                 if (const auto it = cache.owners.find(e.inode); it != cache.owners.end()) {
+                    // Met in a read for other sockets: asked for now, so kept.
+                    it->second.generation = std::max(it->second.generation, generation);
+                    it->second.protocol = table;
                     f = {it->second.pid, it->second.start};
                     cache.not_found.erase(e.inode);
                 } else if (const auto nf = cache.not_found.find(e.inode); nf != cache.not_found.end()) {
@@ -498,7 +659,7 @@ NetTableReader::~NetTableReader() = default;
 bool NetTableReader::ReadTcp(std::vector<TcpRowOwnerPid>& rows) {
     std::vector<SocketEntry> entries;
     if (!ReadTable(IPPROTO_TCP, state_->source, state_->options, entries)) return false;
-    const auto owners = state_->OwnersOf(entries);
+    const auto owners = state_->OwnersOf(entries, IPPROTO_TCP);
     rows.reserve(rows.size() + entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
@@ -523,7 +684,7 @@ bool NetTableReader::ReadTcp(std::vector<TcpRowOwnerPid>& rows) {
 bool NetTableReader::ReadUdp(std::vector<UdpRowOwnerPid>& rows) {
     std::vector<SocketEntry> entries;
     if (!ReadTable(IPPROTO_UDP, state_->source, state_->options, entries)) return false;
-    const auto owners = state_->OwnersOf(entries);
+    const auto owners = state_->OwnersOf(entries, IPPROTO_UDP);
     rows.reserve(rows.size() + entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
