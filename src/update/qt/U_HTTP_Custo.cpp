@@ -5,10 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkRequest>
 #include <QSslSocket>
+#include <QUrl>
 
 #include <mutex>
 #include <optional>
@@ -63,19 +61,18 @@ private:
 
 }  // namespace
 
-void CustomizeHttpClient(QNetworkAccessManager& client, QNetworkRequest& request) {
-    client.setProxy(QNetworkProxy::NoProxy);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kHttpUserAgent));
-    request.setRawHeader("Accept", kHttpAccept);
-    request.setRawHeader("Accept-Language", kHttpAcceptLanguage);
-    // Without one Qt offers "gzip, deflate" and decodes what comes; "identity" asks for the
-    // body as the service writes it (Qt sends an Accept-Encoding in any case).
-    request.setRawHeader("Accept-Encoding", "identity");
-    // HTTP 1.1, never 2.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kHttpMaxRedirects);
-    request.setTransferTimeout(kHttpTimeoutMs);
+QByteArray HttpGetRequestHead(const QUrl& url) {
+    // The target as a browser writes it: the path (at least "/") and the query, encoded.
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty()) target = "/";
+    if (url.hasQuery()) target += "?" + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) host = "[" + host + "]";
+    const int default_port = url.scheme() == QLatin1String("https") ? 443 : 80;
+    if (url.port() != -1 && url.port() != default_port) host += ":" + QByteArray::number(url.port());
+    return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: " + kHttpUserAgent +
+           "\r\nAccept: " + kHttpAccept + "\r\nAccept-Language: " + kHttpAcceptLanguage +
+           "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
 }
 
 bool IsSslAvailable() {
