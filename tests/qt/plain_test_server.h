@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,13 @@ public:
     explicit PlainTestServer(Handler handler) : handler_(std::move(handler)) {
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { Accept(); });
         listening_ = server_.listen(QHostAddress::LocalHost, 0);
+        // Wine tells a server of a peer's reset only when it next sends: it keeps trying, as a
+        // server that still has something to send does.
+        QObject::connect(&retry_, &QTimer::timeout, &server_, [this] {
+            for (const auto& c : connections_)
+                if (c->socket && c->answering && !c->done) c->socket->flush();
+        });
+        retry_.start(50);
     }
 
     bool listening() const { return listening_; }
@@ -61,6 +69,7 @@ private:
         while (QTcpSocket* s = server_.nextPendingConnection()) {
             auto c = std::make_shared<Connection>();
             c->socket = s;
+            connections_.append(c);
             ++open_;
             QObject::connect(s, &QTcpSocket::readyRead, s, [this, c] {
                 if (!c->socket || c->answering) return;
@@ -106,6 +115,8 @@ private:
     QTcpServer server_;
     bool listening_ = false;
     QList<QByteArray> heads_;
+    QList<std::shared_ptr<Connection>> connections_;
+    QTimer retry_;
     qint64 sent_ = 0;
     int closed_by_client_ = 0;
     int open_ = 0;
