@@ -18,9 +18,9 @@
 
 namespace vanto {
 
-inline constexpr std::size_t kHttpHeadMaxBytes = 64 * 1024;
+inline constexpr std::size_t kHttpHeadMaxBytes = std::size_t{64} * 1024;
 inline constexpr std::size_t kHttpHeadMaxLines = 100;
-inline constexpr std::size_t kHttpLineMaxBytes = 8 * 1024;
+inline constexpr std::size_t kHttpLineMaxBytes = std::size_t{8} * 1024;
 
 class HttpReplyReader {
 public:

@@ -201,7 +201,8 @@ TEST_F(OrvoLiteTest, RequestHeadHoldsTheSharedHeadersAndWhatQtInsistsOn) {
         if (colon > 0) names << QString::fromLatin1(line.left(colon).trimmed().toLower());
     }
     names.sort();
-    // Host and Connection are Qt's own; Accept-Encoding it always sends, so it asks for the body as is.
+    // Host and Connection as every request of the check's client has them; Accept-Encoding asks
+    // for the body as is.
     EXPECT_EQ(names.join(u' ').toStdString(), "accept accept-encoding accept-language connection host user-agent")
         << head.toStdString();
     EXPECT_EQ(HeaderValue(head, "Accept-Encoding"), "identity");

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QSslSocket>
-#include <QUrl>
 
 #include <mutex>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "support/versionhelpers.h"
+#include "update/qt/U_HTTP_Get.h"
 #include "update/update_check.h"
 
 namespace vanto {
@@ -61,18 +61,14 @@ private:
 
 }  // namespace
 
-QByteArray HttpGetRequestHead(const QUrl& url) {
-    // The target as a browser writes it: the path (at least "/") and the query, encoded.
-    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty()) target = "/";
-    if (url.hasQuery()) target += "?" + url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':')) host = "[" + host + "]";
-    const int default_port = url.scheme() == QLatin1String("https") ? 443 : 80;
-    if (url.port() != -1 && url.port() != default_port) host += ":" + QByteArray::number(url.port());
-    return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: " + kHttpUserAgent +
-           "\r\nAccept: " + kHttpAccept + "\r\nAccept-Language: " + kHttpAcceptLanguage +
-           "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
+void CustomizeHttpClient(THttpGet& client) {
+    client.SetHeader("User-Agent", kHttpUserAgent);
+    client.SetHeader("Accept", kHttpAccept);
+    client.SetHeader("Accept-Language", kHttpAcceptLanguage);
+    // The body as the service writes it, never compressed.
+    client.SetHeader("Accept-Encoding", "identity");
+    client.SetTimeoutMs(kHttpTimeoutMs);
+    client.SetMaxRedirects(kHttpMaxRedirects);
 }
 
 bool IsSslAvailable() {

@@ -14,7 +14,7 @@ namespace vanto {
 namespace {
 
 // Read at most this much at a time; the socket holds no more than this unread either.
-constexpr qint64 kReadPiece = 16 * 1024;
+constexpr qint64 kReadPiece = qint64{16} * 1024;
 
 bool IsSecure(const QUrl& url) { return url.scheme() == QLatin1String("https"); }
 
@@ -60,7 +60,7 @@ void THttpGet::Get(const QUrl& url, DoneCallback done) {
     Abort();
     done_ = std::move(done);
     url_ = url;
-    redirects_left_ = kHttpMaxRedirects;
+    redirects_left_ = max_redirects_;
     result_ = Result();
     deadline_.start(deadline_ms_);
     Connect();
@@ -117,9 +117,33 @@ void THttpGet::Connect() {
     }
 }
 
+void THttpGet::SetHeader(const QByteArray& name, const QByteArray& value) {
+    for (auto& h : headers_) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+            h.second = value;
+            return;
+        }
+    }
+    headers_.append({name, value});
+}
+
+QByteArray THttpGet::RequestHead() const {
+    // The target as browsers write it: the path (at least "/") and the query, encoded.
+    QByteArray target = url_.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty()) target = "/";
+    if (url_.hasQuery()) target += "?" + url_.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url_.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) host = "[" + host + "]";
+    const int default_port = IsSecure(url_) ? 443 : 80;
+    if (url_.port() != -1 && url_.port() != default_port) host += ":" + QByteArray::number(url_.port());
+    QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    for (const auto& [name, value] : headers_) head += name + ": " + value + "\r\n";
+    return head + "Connection: close\r\n\r\n";
+}
+
 void THttpGet::SendRequest() {
     idle_.start(timeout_ms_);
-    if (socket_) socket_->write(HttpGetRequestHead(url_));
+    if (socket_) socket_->write(RequestHead());
 }
 
 void THttpGet::ReadAvailable() {

@@ -4,13 +4,16 @@
 // The update check's own HTTP/1.1 client for one GET. Qt's HTTP layer keeps a reply's header
 // lines without bound, in size and in number, until its time-out; this client reads the reply
 // itself on Qt's sockets through HttpReplyReader, so the whole reply, head included, stays
-// within its bounds. It sends the shared request head, uses no proxy, verifies TLS peers
-// against VerifyingSslConfiguration, follows at most kHttpMaxRedirects redirections and never
-// from https down to http or to another scheme, and fails a request that makes no progress
-// for a while or outlasts its deadline. Failures carry QNetworkReply's error numbers.
+// within its bounds. It sends HTTP/1.1 with the headers it is given (CustomizeHttpClient's),
+// uses no proxy, verifies TLS peers against VerifyingSslConfiguration, follows a bounded
+// number of redirections but never from https down to http or to another scheme, and fails a
+// request that makes no progress for a while or outlasts its deadline. Failures carry
+// QNetworkReply's error numbers.
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
@@ -23,6 +26,8 @@
 #include <memory>
 
 #include "update/http_reply.h"
+#include "update/qt/U_HTTP_Custo.h"
+#include "update/update_check.h"
 
 class QTcpSocket;
 
@@ -47,10 +52,15 @@ public:
     explicit THttpGet(QObject* parent = nullptr);
     ~THttpGet() override;
 
+    // A request header; one of the same name (ASCII case ignored) is replaced. Host and
+    // Connection are the client's own.
+    void SetHeader(const QByteArray& name, const QByteArray& value);
     // Without progress for this long a request fails.
     void SetTimeoutMs(int ms) { timeout_ms_ = ms; }
     // However it progresses, a request fails after this long, redirections included.
     void SetDeadlineMs(int ms) { deadline_ms_ = ms; }
+    // Redirections followed; one more fails the request.
+    void SetMaxRedirects(int n) { max_redirects_ = n; }
     // A longer body fails the request.
     void SetMaxBodyBytes(std::size_t n) { max_body_ = n; }
 
@@ -63,6 +73,8 @@ public:
 private:
     void Connect();
     void SendRequest();
+    // The GET of url_: its target, the Host, the headers, and the connection closed after it.
+    QByteArray RequestHead() const;
     void ReadAvailable();
     void OnClosed();
     void OnSocketError();
@@ -74,9 +86,11 @@ private:
     void Finish(QNetworkReply::NetworkError error);
     void DropSocket();
 
+    QList<QPair<QByteArray, QByteArray>> headers_;
     int timeout_ms_ = 10000;
     int deadline_ms_ = 30000;
-    std::size_t max_body_ = 4096;
+    int max_redirects_ = kHttpMaxRedirects;
+    std::size_t max_body_ = kUpdateReplyMaxBytes;
     DoneCallback done_;
     QUrl url_;
     int redirects_left_ = 0;

@@ -82,6 +82,7 @@ void TOrvoLite::Check(const std::string& exe_path, QObject* owner, DoneCallback 
         const std::string url = BuildUpdateCheckUrl(service_base_, identity, LocalMS, LocalLS);
         Reply.clear();
         HttpClient = new THttpGet(owner);
+        CustomizeHttpClient(*HttpClient);
         HttpClient->SetTimeoutMs(timeout_ms_);
         HttpClient->SetDeadlineMs(deadline_ms_);
         // The body is no longer than a version text could reach.
