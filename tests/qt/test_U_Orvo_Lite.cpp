@@ -530,6 +530,57 @@ TEST_F(HostileServerTest, RedirectChainsAreFollowedAndStayBounded) {
     }
 }
 
+TEST_F(HostileServerTest, TransportFailuresKeepTheirErrorNumbers) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const std::string refused = "http://127.0.0.1:" + std::to_string(probe.serverPort());
+    probe.close();
+    // Its answer never starts: the connection stays open and silent.
+    PlainTestServer silent([](const QByteArray&) { return PlainTestServer::Answer{"", " ", 0}; });
+    PlainTestServer hangs_up([](const QByteArray&) { return PlainTestServer::Answer{}; });
+    PlainTestServer to_file([](const QByteArray&) {
+        return PlainTestServer::Answer{"HTTP/1.1 301 Moved\r\nLocation: file:///etc/passwd\r\n\r\n", {}};
+    });
+    ASSERT_TRUE(silent.listening() && hangs_up.listening() && to_file.listening());
+    const struct {
+        const char* what;
+        std::string base;
+        std::string line;
+        int timeout_ms;
+    } cases[] = {
+        {"refused", refused, "Server error (1)", 8000},
+        // ".invalid" is never a host; the resolver may take a while to say so.
+        {"no such host", "http://no-such-host.invalid", "Server error (3)", 8000},
+        {"hangs up at once", hangs_up.Base(), "Server error (2)", 8000},
+        {"never answers", silent.Base(), "Server error (5)", 500},
+        {"redirects to a file", to_file.Base(), "Redirect refused (to file:///etc/passwd)", 8000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        checker_->SetTimeoutMs(c.timeout_ms);
+        RunCheck(c.base, 15000);
+        EXPECT_FALSE(checker_->ReplyValid);
+        EXPECT_EQ(Messages().back(), "Error Vantoscope Update self check : " + c.line);
+    }
+}
+
+// From plain HTTP up to HTTPS is no less safe: followed.
+TEST_F(OrvoLiteTest, RedirectFromPlainToSecureIsFollowed) {
+    HttpsTestServer secure(Certs(), "trusted",
+                           [](const QByteArray&) { return HttpsTestServer::Response("200 OK", "1.8.5.0"); });
+    PlainTestServer plain([&](const QByteArray& head) {
+        return PlainTestServer::Answer{"HTTP/1.1 302 Found\r\nLocation: " + QByteArray::fromStdString(secure.Base()) +
+                                           RequestTarget(head) + "\r\nContent-Length: 0\r\n\r\n",
+                                       {}};
+    });
+    ASSERT_TRUE(secure.listening() && plain.listening());
+    RunCheck(plain.Base());
+    EXPECT_TRUE(checker_->ReplyValid);
+    EXPECT_TRUE(checker_->NewVersionAvailable);
+    ASSERT_EQ(secure.Heads().size(), 1);
+    EXPECT_EQ(RequestTarget(secure.Heads().first()), RequestTarget(plain.Heads().first()));
+}
+
 TEST(HttpCusto, PlainFallbackChangesOnlyTheScheme) {
     EXPECT_EQ(SslOrPlainUrlFor("https://www.example.org/orvo/check.php?uid=0", false),
               "http://www.example.org/orvo/check.php?uid=0");
