@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombrevale
 #include "update/qt/U_HTTP_Get.h"
 
+#include <QMetaObject>
 #include <QNetworkProxy>
 #include <QSslError>
 #include <QSslSocket>
@@ -58,6 +59,7 @@ THttpGet::~THttpGet() {
 
 void THttpGet::Get(const QUrl& url, DoneCallback done) {
     Abort();
+    ++request_;
     done_ = std::move(done);
     url_ = url;
     redirects_left_ = max_redirects_;
@@ -67,6 +69,7 @@ void THttpGet::Get(const QUrl& url, DoneCallback done) {
 }
 
 void THttpGet::Abort() {
+    ++request_;
     done_ = nullptr;
     idle_.stop();
     deadline_.stop();
@@ -247,17 +250,29 @@ void THttpGet::Finish(QNetworkReply::NetworkError error) {
     idle_.stop();
     deadline_.stop();
     DropSocket();
-    if (!done_) return;
+    if (!done_ || finished_ == request_) return;
+    finished_ = request_;
     result_.Error = error;
     if (error != QNetworkReply::NoError) {
         result_.Status = 0;
         result_.Body.clear();
     }
-    // The callback may start another request or free this client: nothing of it is used after.
-    const DoneCallback done = std::move(done_);
-    done_ = nullptr;
-    const Result result = result_;
-    done(result);
+    // Never from inside Get (a socket may fail at once, as a refused connection does on
+    // Windows) nor from inside a socket's signal: the caller sees the end on a later turn of
+    // the event loop, unless a newer request or Abort came first.
+    const unsigned request = request_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, request] {
+            if (request != request_ || !done_) return;
+            // The callback may start another request or free this client: nothing of it is
+            // used after.
+            const DoneCallback done = std::move(done_);
+            done_ = nullptr;
+            const Result result = result_;
+            done(result);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace vanto

@@ -64,8 +64,8 @@ public:
     // A longer body fails the request.
     void SetMaxBodyBytes(std::size_t n) { max_body_ = n; }
 
-    // Starts the GET and returns at once; `done` runs once, on this thread, unless Abort
-    // comes first.
+    // Starts the GET and returns at once; `done` runs once, on this thread and never before
+    // Get returns, unless Abort or another Get comes first.
     void Get(const QUrl& url, DoneCallback done);
     // Ends a running request with no callback.
     void Abort();
@@ -92,6 +92,9 @@ private:
     int max_redirects_ = kHttpMaxRedirects;
     std::size_t max_body_ = kUpdateReplyMaxBytes;
     DoneCallback done_;
+    // Counts requests, so that the end of an earlier one is never taken for a later one's.
+    unsigned request_ = 0;
+    unsigned finished_ = 0;
     QUrl url_;
     int redirects_left_ = 0;
     QPointer<QTcpSocket> socket_;
