@@ -38,7 +38,9 @@ void RunHostile(benchmark::State& state, const QByteArray& start, const QByteArr
     const double rss_before = PeakRssMB();
     for (auto _ : state) {
         // Capped at 4 GB: a client that reads on meets its time-out first.
-        PlainTestServer server([&](const QByteArray&) { return PlainTestServer::Answer{start, repeat, qint64(4) << 30}; });
+        PlainTestServer server([&](const QByteArray&) {
+            return PlainTestServer::Answer{start, repeat, qint64(4) << 30};
+        });
         TOrvoLite checker(nullptr, "Vantoscope");
         checker.SetIdentitySource([](const std::string&) { return TUpdateIdentity{"Vantoscope", "Ombrevale", "1.0"}; });
         checker.SetServiceBase(server.Base());
@@ -66,7 +68,8 @@ void BM_EndlessHeaderLine(benchmark::State& state) {
 BENCHMARK(BM_EndlessHeaderLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EndlessChunks(benchmark::State& state) {
-    RunHostile(state, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "400\r\n" + QByteArray(1024, '9') + "\r\n");
+    RunHostile(state, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+               "400\r\n" + QByteArray(1024, '9') + "\r\n");
 }
 BENCHMARK(BM_EndlessChunks)->Unit(benchmark::kMillisecond)->Iterations(1);
 

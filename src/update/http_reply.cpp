@@ -11,7 +11,8 @@ namespace {
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameWord(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 std::string_view Trimmed(std::string_view s) {
@@ -69,70 +70,70 @@ std::size_t HttpReplyReader::Feed(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size() && (state_ == State::Head || state_ == State::Body)) {
         switch (step_) {
-        case Step::StatusLine:
-        case Step::HeaderLine:
-        case Step::Trailer: {
-            const std::size_t from = at;
-            const bool whole = TakeLine(bytes, at);
-            if (state_ == State::Failed) return at;
-            head_bytes_ += at - from;
-            if (head_bytes_ > kHttpHeadMaxBytes) {
-                Fail(Fault::TooLarge);
-                return at;
-            }
-            if (!whole) break;
-            if (step_ == Step::StatusLine) {
-                OnStatusLine();
-            } else if (line_.empty()) {
-                line_.clear();
-                if (step_ != Step::HeaderLine) {
-                    state_ = State::Done;
+            case Step::StatusLine:
+            case Step::HeaderLine:
+            case Step::Trailer: {
+                const std::size_t from = at;
+                const bool whole = TakeLine(bytes, at);
+                if (state_ == State::Failed) return at;
+                head_bytes_ += at - from;
+                if (head_bytes_ > kHttpHeadMaxBytes) {
+                    Fail(Fault::TooLarge);
                     return at;
                 }
-                OnHeadEnd();
-                if (head_complete_) return at;
+                if (!whole) break;
+                if (step_ == Step::StatusLine) {
+                    OnStatusLine();
+                } else if (line_.empty()) {
+                    line_.clear();
+                    if (step_ != Step::HeaderLine) {
+                        state_ = State::Done;
+                        return at;
+                    }
+                    OnHeadEnd();
+                    if (head_complete_) return at;
+                    break;
+                } else if (++head_lines_ > kHttpHeadMaxLines) {
+                    Fail(Fault::TooLarge);
+                    return at;
+                } else if (step_ == Step::HeaderLine) {
+                    OnHeaderLine();
+                }  // trailers are counted, not kept
+                line_.clear();
                 break;
-            } else if (++head_lines_ > kHttpHeadMaxLines) {
-                Fail(Fault::TooLarge);
-                return at;
-            } else if (step_ == Step::HeaderLine) {
-                OnHeaderLine();
-            }  // trailers are counted, not kept
-            line_.clear();
-            break;
-        }
-        case Step::ChunkSize:
-        case Step::ChunkEnd: {
-            if (!TakeLine(bytes, at)) break;
-            if (step_ == Step::ChunkSize) {
-                OnChunkSize();
-            } else if (!line_.empty()) {
-                Fail(Fault::Malformed);
-                return at;
-            } else {
-                step_ = Step::ChunkSize;
             }
-            line_.clear();
-            break;
-        }
-        case Step::LengthBody:
-        case Step::ChunkData: {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size() - at));
-            AddBody(bytes.substr(at, n));
-            at += n;
-            remaining_ -= n;
-            if (state_ == State::Failed || remaining_ > 0) break;
-            if (step_ == Step::LengthBody) {
-                state_ = State::Done;
-            } else {
-                step_ = Step::ChunkEnd;
+            case Step::ChunkSize:
+            case Step::ChunkEnd: {
+                if (!TakeLine(bytes, at)) break;
+                if (step_ == Step::ChunkSize) {
+                    OnChunkSize();
+                } else if (!line_.empty()) {
+                    Fail(Fault::Malformed);
+                    return at;
+                } else {
+                    step_ = Step::ChunkSize;
+                }
+                line_.clear();
+                break;
             }
-            break;
-        }
-        case Step::CloseBody:
-            AddBody(bytes.substr(at));
-            at = bytes.size();
-            break;
+            case Step::LengthBody:
+            case Step::ChunkData: {
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size() - at));
+                AddBody(bytes.substr(at, n));
+                at += n;
+                remaining_ -= n;
+                if (state_ == State::Failed || remaining_ > 0) break;
+                if (step_ == Step::LengthBody) {
+                    state_ = State::Done;
+                } else {
+                    step_ = Step::ChunkEnd;
+                }
+                break;
+            }
+            case Step::CloseBody:
+                AddBody(bytes.substr(at));
+                at = bytes.size();
+                break;
         }
     }
     return at;

@@ -54,13 +54,16 @@ TEST(HttpReplyReader, EveryFramingReadsTheSameBodyHoweverTheBytesAreSplit) {
     } cases[] = {
         {"length", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n1.8.5.0", false},
         {"length, then more", "HTTP/1.1 200 OK\r\ncontent-length:7\r\n\r\n1.8.5.0HTTP/1.1 200 OK", false},
-        {"chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n1.8\r\n4 ;a=b\r\n.5.0\r\n0\r\nT: 1\r\n\r\n", false},
-        {"chunks, upper-case sizes", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n7\r\n1.8.5.0\r\n0\r\n\r\n", false},
+        {"chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n1.8\r\n4 ;a=b\r\n.5.0\r\n0\r\nT: 1\r\n\r\n", false},
+        {"chunks, upper-case sizes", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n7\r\n1.8.5.0\r\n0\r\n\r\n",
+         false},
         {"the close", "HTTP/1.0 200 OK\r\n\r\n1.8.5.0", true},
         {"another coding runs to the close", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n1.8.5.0", true},
         {"bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 7\n\n1.8.5.0", false},
         {"interim heads first",
-         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n1.8.5.0",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 200 "
+         "OK\r\nContent-Length: 7\r\n\r\n1.8.5.0",
          false},
     };
     for (const auto& c : cases) {
@@ -113,9 +116,11 @@ TEST(HttpReplyReader, HeadBoundsHoldAtTheirEdges) {
         {"a status line over 8 KiB", "HTTP/1.1 200 " + std::string(kHttpLineMaxBytes, 'K') + "\r\n" + end, false},
         {"64 KiB exactly", status + full + end, true},
         {"64 KiB and one byte", status + "X: 1\r\n" + full + end, false},
-        {"interim heads count in", "HTTP/1.1 100 Continue\r\n" + Lines(60, 40) + "\r\n" + status + Lines(50, 40) + end, false},
+        {"interim heads count in", "HTTP/1.1 100 Continue\r\n" + Lines(60, 40) + "\r\n" + status + Lines(50, 40) + end,
+         false},
         {"trailers count in",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + Lines(60, 40) + "\r\n1\r\n1\r\n0\r\n" + Lines(50, 40) + "\r\n",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + Lines(60, 40) + "\r\n1\r\n1\r\n0\r\n" + Lines(50, 40) +
+             "\r\n",
          false},
     };
     ASSERT_EQ((status + full + end).size(), kHttpHeadMaxBytes + 1);
@@ -150,11 +155,13 @@ TEST(HttpReplyReader, BodyBoundHoldsInEveryFraming) {
     } cases[] = {
         {"length at the bound", "HTTP/1.1 200 OK\r\nContent-Length: 4096\r\n\r\n" + at_bound, false, true},
         {"length over the bound", "HTTP/1.1 200 OK\r\nContent-Length: 4097\r\n\r\n" + over, false, false},
-        {"chunks at the bound", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + hex(kMaxBody - 1) + "\r\n" +
-                                    at_bound.substr(1) + "\r\n1\r\n1\r\n0\r\n\r\n",
+        {"chunks at the bound",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + hex(kMaxBody - 1) + "\r\n" + at_bound.substr(1) +
+             "\r\n1\r\n1\r\n0\r\n\r\n",
          false, true},
-        {"chunks over the bound", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + hex(kMaxBody) + "\r\n" +
-                                      at_bound + "\r\n1\r\n1\r\n0\r\n\r\n",
+        {"chunks over the bound",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + hex(kMaxBody) + "\r\n" + at_bound +
+             "\r\n1\r\n1\r\n0\r\n\r\n",
          false, false},
         {"to the close at the bound", "HTTP/1.1 200 OK\r\n\r\n" + at_bound, true, true},
         {"to the close over the bound", "HTTP/1.1 200 OK\r\n\r\n" + over, true, false},
@@ -197,7 +204,8 @@ TEST(HttpReplyReader, MalformedRepliesAndEarlyClosesFail) {
         {"nothing", "", Fault::Incomplete},
         {"a head cut short", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n", Fault::Incomplete},
         {"a body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n1.8.5.0", Fault::Incomplete},
-        {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n1.8.5.0\r\n", Fault::Incomplete},
+        {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n1.8.5.0\r\n",
+         Fault::Incomplete},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

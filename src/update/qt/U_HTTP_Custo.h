@@ -2,9 +2,10 @@
 // SPDX-FileCopyrightText: Ombrevale
 //
 // The HTTP client settings the maker's programs share (headers, time-out, redirections
-// followed; the client itself speaks HTTP/1.1 without proxy), whether TLS can be used, the https-to-http fallback when it
-// cannot, the TLS library's version text, and the certificate authorities a secure request
-// trusts: the system's, found as OpenSSL finds them (SSL_CERT_FILE and SSL_CERT_DIR first).
+// followed; the client itself speaks HTTP/1.1 and uses no proxy), whether TLS can be used,
+// the https-to-http fallback when it cannot, the TLS library's version text, and the
+// certificate authorities a secure request trusts: the system's, found as OpenSSL finds them
+// (SSL_CERT_FILE and SSL_CERT_DIR first).
 #pragma once
 
 #include <QList>

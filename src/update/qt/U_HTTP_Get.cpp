@@ -26,20 +26,20 @@ bool IsRedirectStatus(int status) {
 // As Qt's own HTTP client reports the socket's failures.
 QNetworkReply::NetworkError NetworkErrorOf(QAbstractSocket::SocketError e) {
     switch (e) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QNetworkReply::ConnectionRefusedError;
-    case QAbstractSocket::RemoteHostClosedError:
-        return QNetworkReply::RemoteHostClosedError;
-    case QAbstractSocket::HostNotFoundError:
-        return QNetworkReply::HostNotFoundError;
-    case QAbstractSocket::SocketTimeoutError:
-        return QNetworkReply::TimeoutError;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-        return QNetworkReply::SslHandshakeFailedError;
-    default:
-        return QNetworkReply::UnknownNetworkError;
+        case QAbstractSocket::ConnectionRefusedError:
+            return QNetworkReply::ConnectionRefusedError;
+        case QAbstractSocket::RemoteHostClosedError:
+            return QNetworkReply::RemoteHostClosedError;
+        case QAbstractSocket::HostNotFoundError:
+            return QNetworkReply::HostNotFoundError;
+        case QAbstractSocket::SocketTimeoutError:
+            return QNetworkReply::TimeoutError;
+        case QAbstractSocket::SslHandshakeFailedError:
+        case QAbstractSocket::SslInternalError:
+        case QAbstractSocket::SslInvalidUserDataError:
+            return QNetworkReply::SslHandshakeFailedError;
+        default:
+            return QNetworkReply::UnknownNetworkError;
     }
 }
 
@@ -167,7 +167,8 @@ void THttpGet::ReadAvailable() {
 }
 
 bool THttpGet::IsReading() const {
-    return reader_ && (reader_->state() == HttpReplyReader::State::Head || reader_->state() == HttpReplyReader::State::Body);
+    return reader_ &&
+           (reader_->state() == HttpReplyReader::State::Head || reader_->state() == HttpReplyReader::State::Body);
 }
 
 bool THttpGet::IsRedirect() const {
@@ -180,16 +181,16 @@ void THttpGet::AfterRead() {
     const HttpReplyReader& r = *reader_;
     if (r.state() == HttpReplyReader::State::Failed) {
         switch (r.fault()) {
-        case HttpReplyReader::Fault::TooLarge:
-            // More than a check accepts: given up, as a body over its bound always was.
-            Finish(QNetworkReply::OperationCanceledError);
-            return;
-        case HttpReplyReader::Fault::Incomplete:
-            Finish(QNetworkReply::RemoteHostClosedError);
-            return;
-        default:
-            Finish(QNetworkReply::ProtocolFailure);
-            return;
+            case HttpReplyReader::Fault::TooLarge:
+                // More than a check accepts: given up, as a body over its bound always was.
+                Finish(QNetworkReply::OperationCanceledError);
+                return;
+            case HttpReplyReader::Fault::Incomplete:
+                Finish(QNetworkReply::RemoteHostClosedError);
+                return;
+            default:
+                Finish(QNetworkReply::ProtocolFailure);
+                return;
         }
     }
     if (IsRedirect()) {

@@ -13,9 +13,9 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
