@@ -4,7 +4,9 @@
 // One update check, with its own time-outs (10 s without progress, 30 s in all), against a
 // local plain-HTTP server that never ends its reply: header lines of 1 KB without end, one
 // header line without end, chunks without end. Reported: what the server got to send before
-// the client hung up (sent_MB), and how far the process's peak memory rose (peak_rss_MB).
+// the client hung up (sent_MB), and how far the process's peak memory rose (peak_rss_MB);
+// an ordinary reply beside them for what any first check costs. Run each on its own
+// (--benchmark_filter), as the peak is the process's.
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -33,7 +35,7 @@ double PeakRssMB() {
 #endif
 }
 
-void RunHostile(benchmark::State& state, const QByteArray& start, const QByteArray& repeat) {
+void RunCheck(benchmark::State& state, const QByteArray& start, const QByteArray& repeat, bool valid = false) {
     double sent = 0;
     const double rss_before = PeakRssMB();
     for (auto _ : state) {
@@ -50,25 +52,30 @@ void RunHostile(benchmark::State& state, const QByteArray& start, const QByteArr
         while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         for (int i = 0; i < 100 && server.OpenConnections() > 0; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (checker.ReplyValid) state.SkipWithError("the hostile reply was taken as valid");
+        if (checker.ReplyValid != valid) state.SkipWithError("the reply was not taken as it should be");
         sent += static_cast<double>(server.BytesSent()) / (1024.0 * 1024.0);
     }
     state.counters["sent_MB"] = benchmark::Counter(sent, benchmark::Counter::kAvgIterations);
     state.counters["peak_rss_MB"] = PeakRssMB() - rss_before;
 }
 
+void BM_OrdinaryReply(benchmark::State& state) {
+    RunCheck(state, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n1.8.5.0", {}, true);
+}
+BENCHMARK(BM_OrdinaryReply)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_EndlessHeaderLines(benchmark::State& state) {
-    RunHostile(state, "HTTP/1.1 200 OK\r\n", "X-Padding: " + QByteArray(1010, 'a') + "\r\n");
+    RunCheck(state, "HTTP/1.1 200 OK\r\n", "X-Padding: " + QByteArray(1010, 'a') + "\r\n");
 }
 BENCHMARK(BM_EndlessHeaderLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EndlessHeaderLine(benchmark::State& state) {
-    RunHostile(state, "HTTP/1.1 200 OK\r\nX-Padding: ", QByteArray(1024, 'a'));
+    RunCheck(state, "HTTP/1.1 200 OK\r\nX-Padding: ", QByteArray(1024, 'a'));
 }
 BENCHMARK(BM_EndlessHeaderLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EndlessChunks(benchmark::State& state) {
-    RunHostile(state, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+    RunCheck(state, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
                "400\r\n" + QByteArray(1024, '9') + "\r\n");
 }
 BENCHMARK(BM_EndlessChunks)->Unit(benchmark::kMillisecond)->Iterations(1);
