@@ -387,7 +387,9 @@ protected:
         EXPECT_LT(server.BytesSent(), kAcceptedBound) << "sent before the client hung up";
     }
 
-    static constexpr qint64 kAcceptedBound = qint64(8) << 20;
+    // The server gets about 0.2 MB out before the hang-up; a client reading heads without bound
+    // takes 9 to 11 MB in the 3 s these tests allow.
+    static constexpr qint64 kAcceptedBound = qint64(4) << 20;
 };
 
 TEST_F(HostileServerTest, EndlessRepliesAreRefusedNearTheBound) {
