@@ -566,6 +566,29 @@ TEST_F(HostileServerTest, TransportFailuresKeepTheirErrorNumbers) {
     }
 }
 
+// A reply far larger than the socket's read piece, over TLS, from a server that keeps the
+// connection open: every piece is read as it is decrypted, none waits for the close.
+TEST_F(OrvoLiteTest, LargeHeadOverTlsIsReadWhileTheConnectionStaysOpen) {
+    HttpsTestServer server(Certs(), "trusted", [](const QByteArray&) { return QByteArray(); });
+    ASSERT_TRUE(server.listening());
+    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n";
+    for (int i = 0; i < 7; ++i) reply += "X-Padding-" + QByteArray::number(i) + ": " + QByteArray(8000, 'a') + "\r\n";
+    reply += "\r\n1.8.5.0";
+    QTimer answer;
+    bool answered = false;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (answered || server.Heads().isEmpty()) return;
+        for (QSslSocket* s : server.Sockets()) s->write(reply);
+        answered = true;
+    });
+    answer.start(20);
+    checker_->SetTimeoutMs(3000);
+    RunCheck(server.Base());
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(checker_->ReplyValid) << Messages().back();
+    EXPECT_TRUE(checker_->NewVersionAvailable);
+}
+
 // From plain HTTP up to HTTPS is no less safe: followed.
 TEST_F(OrvoLiteTest, RedirectFromPlainToSecureIsFollowed) {
     HttpsTestServer secure(Certs(), "trusted",
