@@ -4,7 +4,9 @@
 // The update check against a local HTTPS server with its own certificate authority: the
 // reply cases and their flags and log lines, the exact request, transport failures (refused,
 // untrusted certificate, silence, redirect loop, an endless body), a check that cannot start,
-// destruction while a check runs, and the headless --check-update with its exit codes.
+// destruction while a check runs, and the headless --check-update with its exit codes. Over
+// plain HTTP (so under Wine too): hostile replies, endless or oversized heads and bodies, the
+// body's framings, and redirect chains.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -29,6 +31,7 @@
 
 #include "app/cli/cli.h"
 #include "https_test_server.h"
+#include "plain_test_server.h"
 #include "support/U_Log.h"
 #include "support/U_Version.h"
 #include "testsupport/test_support.h"
@@ -53,12 +56,10 @@ const TestCertificates& Certs() {
 
 TUpdateIdentity Identity(const std::string& version = "1.8.4.23") { return {"Vantoscope", "Ombrevale", version}; }
 
-// One checker with a verbose log, trusting only the test's own authority.
-class OrvoLiteTest : public ::testing::Test {
+// One checker with a verbose log.
+class CheckerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (RunningUnderWine()) GTEST_SKIP() << kNoTlsServerUnderWine;
-        ASSERT_TRUE(Certs().ok()) << Certs().error();
         checker_ = std::make_unique<TOrvoLite>(&log_, "Vantoscope");
         checker_->SetIdentitySource([](const std::string&) { return Identity(); });
     }
@@ -92,12 +93,23 @@ protected:
         return out;
     }
 
-    ScopedEnv cert_file_{"SSL_CERT_FILE", Certs().TrustedAuthorityFile()};
-    ScopedEnv cert_dir_{"SSL_CERT_DIR", Certs().EmptyFolder()};
     TKLog log_{std::string(), true, 1000, false};
     QObject owner_;
     std::unique_ptr<TOrvoLite> checker_;
     int calls_ = 0;
+};
+
+// The checker against the local HTTPS server, trusting only the test's own authority.
+class OrvoLiteTest : public CheckerTest {
+protected:
+    void SetUp() override {
+        if (RunningUnderWine()) GTEST_SKIP() << kNoTlsServerUnderWine;
+        ASSERT_TRUE(Certs().ok()) << Certs().error();
+        CheckerTest::SetUp();
+    }
+
+    ScopedEnv cert_file_{"SSL_CERT_FILE", Certs().TrustedAuthorityFile()};
+    ScopedEnv cert_dir_{"SSL_CERT_DIR", Certs().EmptyFolder()};
 };
 
 TEST_F(OrvoLiteTest, RepliesSetTheFlagsAndTheLogLines) {
@@ -189,7 +201,8 @@ TEST_F(OrvoLiteTest, RequestHeadHoldsTheSharedHeadersAndWhatQtInsistsOn) {
         if (colon > 0) names << QString::fromLatin1(line.left(colon).trimmed().toLower());
     }
     names.sort();
-    // Host and Connection are Qt's own; Accept-Encoding it always sends, so it asks for the body as is.
+    // Host and Connection as every request of the check's client has them; Accept-Encoding asks
+    // for the body as is.
     EXPECT_EQ(names.join(u' ').toStdString(), "accept accept-encoding accept-language connection host user-agent")
         << head.toStdString();
     EXPECT_EQ(HeaderValue(head, "Accept-Encoding"), "identity");
@@ -345,6 +358,252 @@ TEST_F(OrvoLiteTest, DestroyingTheCheckerDuringACheckCallsNothingBack) {
     for (QSslSocket* s : silent.Sockets()) s->disconnectFromHost();
     PumpUntil([] { return false; }, 300);
     EXPECT_FALSE(called);
+}
+
+// The checker against a plain-HTTP server that may answer with no end.
+class HostileServerTest : public CheckerTest {
+protected:
+    // The whole reply of `lines` header lines, each `line_size` bytes long without its CR LF,
+    // then the body "1.8.5.0".
+    static QByteArray ReplyWithHead(int lines, int line_size) {
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n";
+        for (int i = 1; i < lines; ++i) {
+            const QByteArray name = "X-Pad-" + QByteArray::number(i) + ": ";
+            head += name + QByteArray(line_size - name.size(), 'a') + "\r\n";
+        }
+        return head + "\r\n1.8.5.0";
+    }
+
+    // The check ended as a failed one with `code`, the client hung up on the server while it
+    // still sent, and what the server got to send stays near the bound: the head's 64 KiB plus
+    // what the system's socket buffers took.
+    void ExpectRefusedNearTheBound(const PlainTestServer& server, int code) {
+        EXPECT_FALSE(checker_->ReplyValid);
+        EXPECT_FALSE(checker_->NewVersionAvailable);
+        EXPECT_EQ(Messages().back(), "Error Vantoscope Update self check : Server error (" + std::to_string(code) + ")");
+        EXPECT_LE(checker_->Reply.size(), static_cast<qsizetype>(kUpdateReplyMaxBytes));
+        EXPECT_TRUE(PumpUntil([&] { return server.OpenConnections() == 0; })) << "the client keeps the connection";
+        EXPECT_EQ(server.ClosedByClient(), 1) << "the server had stopped sending first";
+        EXPECT_LT(server.BytesSent(), kAcceptedBound) << "sent before the client hung up";
+    }
+
+    // The server gets about 0.2 MB out before the hang-up; a client reading heads without bound
+    // takes 9 to 11 MB in the 3 s these tests allow.
+    static constexpr qint64 kAcceptedBound = qint64(4) << 20;
+};
+
+TEST_F(HostileServerTest, EndlessRepliesAreRefusedNearTheBound) {
+    const QByteArray line = "X-Padding: " + QByteArray(1000, 'a') + "\r\n";
+    const struct {
+        const char* what;
+        PlainTestServer::Answer answer;
+    } cases[] = {
+        {"header lines without end", {"HTTP/1.1 200 OK\r\nContent-Length: 7\r\n", line}},
+        {"one header line without end", {"HTTP/1.1 200 OK\r\nX-Padding: ", QByteArray(1024, 'a')}},
+        {"a status line without end", {"HTTP/1.1 200 ", QByteArray(1024, 'K')}},
+        {"interim heads without end", {"", "HTTP/1.1 100 Continue\r\nX-Padding: a\r\n\r\n"}},
+        {"chunks without end",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "400\r\n" + QByteArray(1024, '9') + "\r\n"}},
+        {"trailers without end",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n1.8.5.0\r\n0\r\n", line}},
+        {"a body without end", {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n1.8.5.0", QByteArray(1024, ' ')}},
+    };
+    // Long enough that a client reading on would take far more than the bound.
+    checker_->SetTimeoutMs(3000);
+    checker_->SetDeadlineMs(6000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlainTestServer server([&](const QByteArray&) { return c.answer; });
+        ASSERT_TRUE(server.listening());
+        RunCheck(server.Base(), 15000);
+        ExpectRefusedNearTheBound(server, 5);
+    }
+}
+
+TEST_F(HostileServerTest, HeadsAreReadWithinTheirBoundsAndRefusedBeyond) {
+    const struct {
+        const char* what;
+        QByteArray reply;
+        bool read;
+    } cases[] = {
+        {"100 header lines", ReplyWithHead(100, 40), true},
+        {"101 header lines", ReplyWithHead(101, 40), false},
+        {"10,000 header lines", ReplyWithHead(10000, 40), false},
+        {"a line of 8 KiB", ReplyWithHead(2, 8192), true},
+        {"a line over 8 KiB", ReplyWithHead(2, 8193), false},
+        {"nearly 64 KiB in all", ReplyWithHead(9, 8000), true},
+        {"over 64 KiB in all", ReplyWithHead(10, 8000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlainTestServer server([&](const QByteArray&) { return PlainTestServer::Answer{c.reply, {}}; });
+        ASSERT_TRUE(server.listening());
+        RunCheck(server.Base());
+        EXPECT_EQ(checker_->ReplyValid, c.read);
+        EXPECT_EQ(checker_->NewVersionAvailable, c.read);
+        if (!c.read) {
+            EXPECT_EQ(Messages().back(), "Error Vantoscope Update self check : Server error (5)");
+        }
+    }
+}
+
+TEST_F(HostileServerTest, BodyIsReadInEveryFramingUpToItsBound) {
+    const QByteArray big(static_cast<qsizetype>(kUpdateReplyMaxBytes) + 1, '1');
+    const QByteArray at_bound = "1.8.5.0" + QByteArray(static_cast<qsizetype>(kUpdateReplyMaxBytes) - 7, ' ');
+    const struct {
+        const char* what;
+        QByteArray reply;
+        int code;  // 0: read, and "1.8.5.0" is newer
+    } cases[] = {
+        {"by its length", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n1.8.5.0", 0},
+        {"by its length, bytes after it ignored", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n1.8.5.0.9", 0},
+        {"to the close", "HTTP/1.0 200 OK\r\n\r\n1.8.5.0", 0},
+        {"in chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n1.8\r\n4;x=y\r\n.5.0\r\n0\r\nZ: 1\r\n\r\n", 0},
+        {"bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 7\n\n1.8.5.0", 0},
+        {"after an interim head", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n1.8.5.0", 0},
+        {"at the bound", "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(at_bound.size()) + "\r\n\r\n" + at_bound, 0},
+        {"a length over the bound", "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(big.size()) + "\r\n\r\n" + big, 5},
+        {"chunks over the bound", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n1.8.5.0\r\n" +
+                                      QByteArray::number(big.size(), 16) + "\r\n" + big + "\r\n0\r\n\r\n", 5},
+        {"a chunk size without end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFFFFFF\r\n", 399},
+        {"a chunk that is not one", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n1.8.5.0\r\n0\r\n\r\n", 399},
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Length: 8\r\n\r\n1.8.5.0", 399},
+        {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n1.8.5.0", 399},
+        {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 70\r\n\r\n1.8.5.0", 2},
+        {"a head cut short", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlainTestServer server([&](const QByteArray&) { return PlainTestServer::Answer{c.reply, {}}; });
+        ASSERT_TRUE(server.listening());
+        RunCheck(server.Base());
+        EXPECT_EQ(checker_->ReplyValid, c.code == 0);
+        EXPECT_EQ(checker_->NewVersionAvailable, c.code == 0);
+        if (c.code != 0) {
+            EXPECT_EQ(Messages().back(),
+                      "Error Vantoscope Update self check : Server error (" + std::to_string(c.code) + ")");
+        }
+    }
+}
+
+TEST_F(HostileServerTest, RedirectChainsAreFollowedAndStayBounded) {
+    // Each hop to a new address, each with a large head within its bounds.
+    const QByteArray padding = "X-Padding: " + QByteArray(8000, 'a') + "\r\n";
+    const QByteArray big_head = padding + padding + padding + padding + padding + padding + padding;
+    auto chain = [&](int hops) {
+        return [&, hops](const QByteArray& head) {
+            const QByteArray target = RequestTarget(head);
+            const int hop = target.startsWith("/hop/") ? target.mid(5).toInt() : 0;
+            if (hop >= hops) return PlainTestServer::Answer{HttpsTestServer::Response("200 OK", "1.8.5.0"), {}};
+            return PlainTestServer::Answer{"HTTP/1.1 302 Found\r\nLocation: /hop/" + QByteArray::number(hop + 1) +
+                                               "\r\n" + big_head + "Content-Length: 0\r\n\r\n",
+                                           {}};
+        };
+    };
+    {
+        SCOPED_TRACE("ten redirections, then the answer");
+        PlainTestServer server(chain(kHttpMaxRedirects));
+        ASSERT_TRUE(server.listening());
+        RunCheck(server.Base());
+        EXPECT_TRUE(checker_->ReplyValid);
+        EXPECT_TRUE(checker_->NewVersionAvailable);
+        EXPECT_EQ(server.Heads().size(), kHttpMaxRedirects + 1);
+    }
+    {
+        SCOPED_TRACE("a chain without end");
+        PlainTestServer server(chain(1000000));
+        ASSERT_TRUE(server.listening());
+        RunCheck(server.Base());
+        EXPECT_FALSE(checker_->ReplyValid);
+        EXPECT_EQ(server.Heads().size(), kHttpMaxRedirects + 1);
+        EXPECT_EQ(Messages().back(), "Error Vantoscope Update self check : Server error (10)");
+    }
+    {
+        SCOPED_TRACE("a redirection whose body has no end");
+        PlainTestServer server([](const QByteArray& head) {
+            if (RequestTarget(head) == "/answer")
+                return PlainTestServer::Answer{HttpsTestServer::Response("200 OK", "1.8.5.0"), {}};
+            return PlainTestServer::Answer{"HTTP/1.1 302 Found\r\nLocation: /answer\r\n\r\n", QByteArray(1024, ' ')};
+        });
+        ASSERT_TRUE(server.listening());
+        RunCheck(server.Base());
+        EXPECT_TRUE(checker_->ReplyValid);
+        EXPECT_LT(server.BytesSent(), kAcceptedBound);
+    }
+}
+
+TEST_F(HostileServerTest, TransportFailuresKeepTheirErrorNumbers) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const std::string refused = "http://127.0.0.1:" + std::to_string(probe.serverPort());
+    probe.close();
+    // Its answer never starts: the connection stays open and silent.
+    PlainTestServer silent([](const QByteArray&) { return PlainTestServer::Answer{"", " ", 0}; });
+    PlainTestServer hangs_up([](const QByteArray&) { return PlainTestServer::Answer{}; });
+    PlainTestServer to_file([](const QByteArray&) {
+        return PlainTestServer::Answer{"HTTP/1.1 301 Moved\r\nLocation: file:///etc/passwd\r\n\r\n", {}};
+    });
+    ASSERT_TRUE(silent.listening() && hangs_up.listening() && to_file.listening());
+    const struct {
+        const char* what;
+        std::string base;
+        std::string line;
+        int timeout_ms;
+    } cases[] = {
+        {"refused", refused, "Server error (1)", 8000},
+        // ".invalid" is never a host; the resolver may take a while to say so.
+        {"no such host", "http://no-such-host.invalid", "Server error (3)", 8000},
+        {"hangs up at once", hangs_up.Base(), "Server error (2)", 8000},
+        {"never answers", silent.Base(), "Server error (5)", 500},
+        {"redirects to a file", to_file.Base(), "Redirect refused (to file:///etc/passwd)", 8000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        checker_->SetTimeoutMs(c.timeout_ms);
+        RunCheck(c.base, 15000);
+        EXPECT_FALSE(checker_->ReplyValid);
+        EXPECT_EQ(Messages().back(), "Error Vantoscope Update self check : " + c.line);
+    }
+}
+
+// A reply far larger than the socket's read piece, over TLS, from a server that keeps the
+// connection open: every piece is read as it is decrypted, none waits for the close.
+TEST_F(OrvoLiteTest, LargeHeadOverTlsIsReadWhileTheConnectionStaysOpen) {
+    HttpsTestServer server(Certs(), "trusted", [](const QByteArray&) { return QByteArray(); });
+    ASSERT_TRUE(server.listening());
+    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n";
+    for (int i = 0; i < 7; ++i) reply += "X-Padding-" + QByteArray::number(i) + ": " + QByteArray(8000, 'a') + "\r\n";
+    reply += "\r\n1.8.5.0";
+    QTimer answer;
+    bool answered = false;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (answered || server.Heads().isEmpty()) return;
+        for (QSslSocket* s : server.Sockets()) s->write(reply);
+        answered = true;
+    });
+    answer.start(20);
+    checker_->SetTimeoutMs(3000);
+    RunCheck(server.Base());
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(checker_->ReplyValid) << Messages().back();
+    EXPECT_TRUE(checker_->NewVersionAvailable);
+}
+
+// From plain HTTP up to HTTPS is no less safe: followed.
+TEST_F(OrvoLiteTest, RedirectFromPlainToSecureIsFollowed) {
+    HttpsTestServer secure(Certs(), "trusted",
+                           [](const QByteArray&) { return HttpsTestServer::Response("200 OK", "1.8.5.0"); });
+    PlainTestServer plain([&](const QByteArray& head) {
+        return PlainTestServer::Answer{"HTTP/1.1 302 Found\r\nLocation: " + QByteArray::fromStdString(secure.Base()) +
+                                           RequestTarget(head) + "\r\nContent-Length: 0\r\n\r\n",
+                                       {}};
+    });
+    ASSERT_TRUE(secure.listening() && plain.listening());
+    RunCheck(plain.Base());
+    EXPECT_TRUE(checker_->ReplyValid);
+    EXPECT_TRUE(checker_->NewVersionAvailable);
+    ASSERT_EQ(secure.Heads().size(), 1);
+    EXPECT_EQ(RequestTarget(secure.Heads().first()), RequestTarget(plain.Heads().first()));
 }
 
 TEST(HttpCusto, PlainFallbackChangesOnlyTheScheme) {

@@ -5,9 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkRequest>
 #include <QSslSocket>
 
 #include <mutex>
@@ -16,6 +13,7 @@
 #include <utility>
 
 #include "support/versionhelpers.h"
+#include "update/qt/U_HTTP_Get.h"
 #include "update/update_check.h"
 
 namespace vanto {
@@ -63,19 +61,14 @@ private:
 
 }  // namespace
 
-void CustomizeHttpClient(QNetworkAccessManager& client, QNetworkRequest& request) {
-    client.setProxy(QNetworkProxy::NoProxy);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kHttpUserAgent));
-    request.setRawHeader("Accept", kHttpAccept);
-    request.setRawHeader("Accept-Language", kHttpAcceptLanguage);
-    // Without one Qt offers "gzip, deflate" and decodes what comes; "identity" asks for the
-    // body as the service writes it (Qt sends an Accept-Encoding in any case).
-    request.setRawHeader("Accept-Encoding", "identity");
-    // HTTP 1.1, never 2.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kHttpMaxRedirects);
-    request.setTransferTimeout(kHttpTimeoutMs);
+void CustomizeHttpClient(THttpGet& client) {
+    client.SetHeader("User-Agent", kHttpUserAgent);
+    client.SetHeader("Accept", kHttpAccept);
+    client.SetHeader("Accept-Language", kHttpAcceptLanguage);
+    // The body as the service writes it, never compressed.
+    client.SetHeader("Accept-Encoding", "identity");
+    client.SetTimeoutMs(kHttpTimeoutMs);
+    client.SetMaxRedirects(kHttpMaxRedirects);
 }
 
 bool IsSslAvailable() {

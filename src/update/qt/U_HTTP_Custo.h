@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Ombrevale
 //
-// The HTTP client settings the maker's programs share (headers, HTTP/1.1, time-out, no
-// proxy, redirections followed), whether TLS can be used, the https-to-http fallback when it
-// cannot, the TLS library's version text, and the certificate authorities a secure request
-// trusts: the system's, found as OpenSSL finds them (SSL_CERT_FILE and SSL_CERT_DIR first).
+// The HTTP client settings the maker's programs share (headers, time-out, redirections
+// followed; the client itself speaks HTTP/1.1 and uses no proxy), whether TLS can be used,
+// the https-to-http fallback when it cannot, the TLS library's version text, and the
+// certificate authorities a secure request trusts: the system's, found as OpenSSL finds them
+// (SSL_CERT_FILE and SSL_CERT_DIR first).
 #pragma once
 
 #include <QList>
@@ -14,10 +15,9 @@
 #include <optional>
 #include <string>
 
-class QNetworkAccessManager;
-class QNetworkRequest;
-
 namespace vanto {
+
+class THttpGet;
 
 inline constexpr const char* kHttpUserAgent = "Mozilla/5.0";
 inline constexpr const char* kHttpAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8";
@@ -27,8 +27,8 @@ inline constexpr int kHttpTimeoutMs = 3000;
 // Redirections followed before a request fails; a loop ends here.
 inline constexpr int kHttpMaxRedirects = 10;
 
-// Applies the shared settings to a request, and "no proxy" to its client.
-void CustomizeHttpClient(QNetworkAccessManager& client, QNetworkRequest& request);
+// Applies the shared settings to a client.
+void CustomizeHttpClient(THttpGet& client);
 
 // True when TLS can be used: not Windows before 6.0, and a TLS library the client's TLS
 // layer supports (OpenSSL 1.1.1 to 3.x).

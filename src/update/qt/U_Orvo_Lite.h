@@ -4,7 +4,8 @@
 // The update checker: one asynchronous GET to the maker's update service per check, with the
 // running program's product name, company and version in the query; the answer arrives on
 // the user-interface thread, is logged, sets NewVersionAvailable and ReplyValid, and calls the
-// caller back. One check at a time: the caller tests Busy first.
+// caller back. One check at a time: the caller tests Busy first. The GET goes through the
+// check's own bounded client (U_HTTP_Get.h).
 #pragma once
 
 #include <QByteArray>
@@ -17,10 +18,8 @@
 #include <string>
 
 #include "support/U_Log.h"
+#include "update/qt/U_HTTP_Get.h"
 #include "update/update_check.h"
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace vanto {
 
@@ -63,20 +62,17 @@ public:
 private:
     void Log(const std::string& message, int level);
     void FreeClient();
-    void HttpRequestDone(QNetworkReply* reply);
+    void HttpRequestDone(const THttpGet::Result& result);
     void Finish();
 
     TKLog* EventLog;
     DoneCallback OnDone;
-    QPointer<QNetworkAccessManager> HttpClient;
-    QPointer<QNetworkReply> reply_;
+    QPointer<THttpGet> HttpClient;
     std::string service_base_;
     TUpdateIdentitySource identity_;
     int timeout_ms_;
     int deadline_ms_;
     std::string last_url_;
-    // What the TLS library said about the server's certificate, for the log.
-    std::string tls_reason_;
     // Receives the client's signals and queued completions; goes with the checker, so
     // nothing arrives after it.
     std::unique_ptr<QObject> context_;
