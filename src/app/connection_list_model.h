@@ -110,6 +110,10 @@ public:
 
 private:
     void Fill(TListRow& row) const;
+    // Writes the traffic cells again from the row's counts; true when a text or a sort key
+    // changed, with the leftmost and rightmost such column.
+    bool RefillTraffic(TListRow& row, int& left, int& right) const;
+    static const std::vector<int>& TrafficColumns();
     void SetMark(TListRow& row, TRowMark mark, std::int64_t until);
     void RemoveRows(const std::vector<int>& doomed);
 
