@@ -234,15 +234,15 @@ void TConnectionListModel::Apply(const TConnectionArray& connections, const std:
 
     // Rows that stay: a changed state is written and marked; nothing else is touched.
     // Moved data rewrites only the traffic cells, and only those whose text or order
-    // changed are announced, neighbouring rows together: a sorted or searched list then
-    // looks again only at what moved.
+    // changed are announced, neighbouring rows together: a list sorted by another column
+    // then does not look at them again.
     std::vector<int> doomed;
     struct Run {
         int first = -1, last = -1, left = 0, right = 0;
     } run;
+    std::vector<Run> runs;
     const auto flush = [&] {
-        if (run.first < 0) return;
-        emit dataChanged(index(run.first, run.left), index(run.last, run.right), {Qt::DisplayRole});
+        if (run.first >= 0) runs.push_back(run);
         run = {};
     };
     for (std::size_t r = 0; r < rows_.size(); ++r) {
@@ -284,6 +284,18 @@ void TConnectionListModel::Apply(const TConnectionArray& connections, const std:
         }
     }
     flush();
+    // A list sorted by a traffic column sorts once per notice: many runs go as one notice
+    // over their span (the rows between are looked at once more, which costs far less).
+    if (runs.size() > kSeparateRuns) {
+        Run all = runs.front();
+        for (const Run& r : runs) {
+            all.left = std::min(all.left, r.left);
+            all.right = std::max(all.right, r.right);
+        }
+        all.last = runs.back().last;
+        runs.assign(1, all);
+    }
+    for (const Run& r : runs) emit dataChanged(index(r.first, r.left), index(r.last, r.right), {Qt::DisplayRole});
 
     // Where the stayed rows are once the closed ones are gone.
     if (!doomed.empty()) {

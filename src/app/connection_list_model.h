@@ -65,6 +65,9 @@ public:
     static constexpr int kMarkRole = Qt::UserRole + 1;
     // How long a mark stays.
     static constexpr std::int64_t kMarkMs = 2000;
+    // Up to this many runs of rows whose traffic cells changed are announced each on its
+    // own; more go as one notice over their span.
+    static constexpr std::size_t kSeparateRuns = 8;
 
     explicit TConnectionListModel(QObject* parent = nullptr);
 

@@ -11,9 +11,12 @@
 #include <QProcess>
 #include <QSortFilterProxyModel>
 
+#include <array>
+
 #include "app/U_MsgDlg.h"
 #include "app/connection_list_model.h"
 #include "main_dlg_fixture.h"
+#include "monitor/connection_actions.h"
 
 using namespace vanto;
 using namespace vanto::testing;
@@ -190,6 +193,46 @@ TEST_F(ActionsTest, RefreshesAnnounceOnlyTheTrafficCellsThatChanged) {
     refresh();
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(child<QLabel>("count_lbl")->text(), "2 of 6 connections shown");
+}
+
+TEST_F(ActionsTest, ManyScatteredTrafficChangesGoAsOneNoticeAndASortByRateFollowsThem) {
+    for (const char* id : {"sent", "sent_rate"}) window_->SetColumnShown(Col(id), true);
+    TConnectionArray snapshot;
+    for (std::uint32_t i = 0; i < 30; ++i) {
+        TConnection c = Tcp(900 + i, Addr(93, 184, 216, 34), 1000 + i);
+        c.has_traffic = true;
+        snapshot.push_back(c);
+    }
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(lst_->model());
+    ASSERT_NE(proxy, nullptr);
+    std::vector<std::array<int, 4>> notices;
+    QObject::connect(proxy->sourceModel(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) {
+                         notices.push_back({a.row(), b.row(), a.column(), b.column()});
+                     });
+    auto refresh = [&] {
+        notices.clear();
+        system_.Advance(1000);
+        window_->UpdateList(snapshot);
+    };
+    refresh();
+    refresh();
+    lst_->horizontalHeader()->setSortIndicator(Col("sent_rate"), Qt::DescendingOrder);
+    // Every other row sends, the later ones faster: more runs than go one by one.
+    const std::size_t runs = TConnectionListModel::kSeparateRuns + 4;
+    for (std::size_t k = 0; k < runs; ++k) snapshot[2 * k + 1].bytes_sent += 100 * (k + 1);
+    refresh();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0][2], Col("sent"));
+    EXPECT_EQ(notices[0][3], Col("sent_rate"));
+    QStringList order, expected;
+    for (std::size_t k = 0; k < runs; ++k) {
+        order << text(static_cast<int>(k), 0);
+        expected << QString::number(900 + 2 * (runs - 1 - k) + 1);
+    }
+    EXPECT_EQ(order, expected) << "the fastest first";
+    EXPECT_EQ(text(0, Col("sent_rate")).toStdString(), FormatRate(100.0 * static_cast<double>(runs)));
+    EXPECT_EQ(text(static_cast<int>(runs), Col("sent_rate")), "0 B/s");
 }
 
 TEST_F(ActionsTest, ResolvedNamesReplaceTheNumberAndTheDetailsShowBoth) {
