@@ -136,8 +136,9 @@ void BM_UpdateList_Traffic(benchmark::State& state) {
         if (i % 2 == 1) {
             c.family = platform::kFamilyIPv6;
             c.local_addr6 = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
-            c.remote_addr6 = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                              static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+            c.remote_addr6 = c.local_addr6;
+            c.remote_addr6[14] = static_cast<std::uint8_t>(i >> 8);
+            c.remote_addr6[15] = static_cast<std::uint8_t>(i);
             c.local_addr = c.remote_addr = 0;
         }
     }
@@ -145,10 +146,12 @@ void BM_UpdateList_Traffic(benchmark::State& state) {
     TMaindlgServices services = ConstantNames();
     services.now_ms = [now] { return *now; };
     auto w = Window(std::move(services));
-    for (const char* id : {"sent", "received", "sent_rate", "received_rate"}) w->SetColumnShown(ListColumnIndex(id), true);
+    for (const char* id : {"sent", "received", "sent_rate", "received_rate"})
+        w->SetColumnShown(ListColumnIndex(id), true);
     auto* lst = w->findChild<QTableView*>(QStringLiteral("lst"));
     w->UpdateList(snapshot);
-    if (state.range(2) != 0) lst->horizontalHeader()->setSortIndicator(ListColumnIndex("received_rate"), Qt::DescendingOrder);
+    if (state.range(2) != 0)
+        lst->horizontalHeader()->setSortIndicator(ListColumnIndex("received_rate"), Qt::DescendingOrder);
     const auto moving = static_cast<std::size_t>(state.range(1)) * snapshot.size() / 100;
     std::size_t step = 0;
     for (auto _ : state) {

@@ -95,7 +95,8 @@ TEST(FindTcpConnection, MatchesBothEndsOfTheRightFamily) {
 TEST(Ipv6Rows, TheLocalFilterReadsTheAddressAsItsTextWouldSay) {
     // The filter looks at the bytes; it must agree with the text the list shows.
     std::vector<TConnection> rows;
-    for (const std::uint32_t v4 : {0u, Ipv4Field(127, 0, 0, 1), Ipv4Field(127, 0, 0, 2), Ipv4Field(1, 0, 0, 127), Ipv4Field(10, 0, 0, 1)}) {
+    for (const std::uint32_t v4 :
+         {0u, Ipv4Field(127, 0, 0, 1), Ipv4Field(127, 0, 0, 2), Ipv4Field(1, 0, 0, 127), Ipv4Field(10, 0, 0, 1)}) {
         TConnection c{kProtocolTcp, 5, Ipv4Field(10, 0, 0, 7), 0x5000, v4, 0x5000, 1234};
         rows.push_back(c);
     }
@@ -168,7 +169,7 @@ TEST(Traffic, RatesFollowEachRowThroughAReorderedSnapshotOfBothFamilies) {
     rates.Update(rows, 1.0);
     std::reverse(rows.begin(), rows.end());
     for (std::size_t k = 0; k < rows.size(); ++k) rows[k].bytes_sent += k;  // a different step per row
-    rows.erase(rows.begin() + 10);  // one closed
+    rows.erase(rows.begin() + 10);                                          // one closed
     const auto r = rates.Update(rows, 1.0);
     ASSERT_EQ(r.size(), rows.size());
     for (std::size_t k = 0; k < rows.size(); ++k) {

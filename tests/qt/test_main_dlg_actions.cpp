@@ -156,7 +156,7 @@ TEST_F(ActionsTest, RefreshesAnnounceOnlyTheTrafficCellsThatChanged) {
     EXPECT_TRUE(notices.empty()) << "nothing moved, nothing announced";
 
     snapshot[1].bytes_received += 2048;  // received and its rate
-    snapshot[3].bytes_sent += 10;         // two neighbours: one notice
+    snapshot[3].bytes_sent += 10;        // two neighbours: one notice
     snapshot[4].bytes_sent += 10;
     refresh();
     EXPECT_EQ(notices, (std::vector<Notice>{{1, 1, Col("received"), Col("received_rate")},
