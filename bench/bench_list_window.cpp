@@ -15,10 +15,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -148,7 +150,60 @@ private:
     std::thread thread_;
 };
 
-void RunWindow(benchmark::State& state, bool churn) {
+// A setting the window reads: section "Settings" (a text) or "Settings_DWORD" (a number).
+struct Setting {
+    bool dword;
+    std::string name;
+    std::string value;
+};
+
+// The settings a case wants, in the hive of its own home and in settings.ini beside the
+// program (a portable copy, as the build's program is, takes the file over the key). The
+// window writes its settings back there when it closes, so the file is removed again at the
+// end: one case's arrangement never leaks into the next. A settings.ini that was there
+// before the benchmark is put back.
+class CaseSettings {
+public:
+    CaseSettings(const std::string& home, const std::vector<Setting>& settings) {
+        const std::string program = VS_PROGRAM;
+        ini_ = program.substr(0, program.rfind('/') + 1) + "settings.ini";
+        std::ifstream before(ini_, std::ios::binary);
+        if (before) {
+            had_ = true;
+            saved_.assign(std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>());
+        }
+        std::remove(ini_.c_str());
+        if (settings.empty()) return;
+        const std::string folder = home + "/Ombrevale";
+        mkdir(folder.c_str(), 0700);
+        std::ofstream hive(folder + "/registry.reg");
+        hive << "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Ombrevale\\Vantoscope]\n";
+        for (const Setting& s : settings) {
+            hive << '"' << s.name << "\"=";
+            if (s.dword) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "%08lx", std::stoul(s.value));
+                hive << "dword:" << hex << '\n';
+            } else {
+                hive << '"' << s.value << "\"\n";
+            }
+            vanto::platform::WriteProfileText(ini_, s.dword ? "Settings_DWORD" : "Settings", s.name, s.value);
+        }
+    }
+    ~CaseSettings() {
+        std::remove(ini_.c_str());
+        if (had_) std::ofstream(ini_, std::ios::binary) << saved_;
+    }
+    CaseSettings(const CaseSettings&) = delete;
+    CaseSettings& operator=(const CaseSettings&) = delete;
+
+private:
+    std::string ini_;
+    bool had_ = false;
+    std::string saved_;
+};
+
+void RunWindow(benchmark::State& state, bool churn, const std::vector<Setting>& settings) {
     if (!Hold(state)) return;
     const char* env_seconds = std::getenv("VS_BENCH_WINDOW_SECONDS");
     const int seconds = env_seconds != nullptr && std::atoi(env_seconds) > 0 ? std::atoi(env_seconds) : 30;
@@ -159,19 +214,8 @@ void RunWindow(benchmark::State& state, bool churn) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    if (churn) {
-        // The list sorted and marking on, as a user left it: the settings the window reads.
-        const std::string folder = std::string(home) + "/Ombrevale";
-        mkdir(folder.c_str(), 0700);
-        std::ofstream hive(folder + "/registry.reg");
-        hive << "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Ombrevale\\Vantoscope]\n"
-                "\"SortColumn\"=\"remote_port\"\n\"HighlightChanges\"=dword:00000001\n";
-        // A portable copy (the build's program is one) takes its settings.ini over the key.
-        const std::string program = VS_PROGRAM;
-        const std::string ini = program.substr(0, program.rfind('/') + 1) + "settings.ini";
-        vanto::platform::WriteProfileText(ini, "Settings", "SortColumn", "remote_port");
-        vanto::platform::WriteProfileText(ini, "Settings_DWORD", "HighlightChanges", "1");
-    }
+    std::optional<CaseSettings> written;
+    written.emplace(home, settings);
     std::unique_ptr<Churn> churning;
     if (churn) churning = std::make_unique<Churn>();
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", std::string("HOME=") + home,
@@ -212,12 +256,38 @@ void RunWindow(benchmark::State& state, bool churn) {
         state.counters["rss_end_KiB"] = rss1;
     }
     churning.reset();
+    written.reset();
     std::string rm = std::string("rm -rf -- '") + home + "'";
     (void)!std::system(rm.c_str());
 }
 
-void BM_Window(benchmark::State& state) { RunWindow(state, false); }
-void BM_WindowChurn(benchmark::State& state) { RunWindow(state, true); }
+// As the program starts without settings.
+void BM_Window(benchmark::State& state) { RunWindow(state, false, {}); }
+// The list sorted and marking on, as a user left it.
+void BM_WindowChurn(benchmark::State& state) {
+    RunWindow(state, true, {{false, "SortColumn", "remote_port"}, {true, "HighlightChanges", "1"}});
+}
+// Local connections and IPv6 rows shown (the loopback pool then gives two rows a
+// connection) with the first five columns and the four traffic ones.
+void BM_WindowTraffic(benchmark::State& state) {
+    RunWindow(state, false,
+              {{true, "ShowLocalConnections", "1"},
+               {true, "ShowIPv6", "1"},
+               {false, "Columns",
+                "pid:60,protocol:55,process:120,remote_address:120,remote_port:80,sent:80,received:80,"
+                "sent_rate:80,received_rate:80"}});
+}
+// The same, sorted by a column and marking on, as a user who watches the traffic leaves it.
+void BM_WindowTrafficSorted(benchmark::State& state) {
+    RunWindow(state, false,
+              {{true, "ShowLocalConnections", "1"},
+               {true, "ShowIPv6", "1"},
+               {false, "Columns",
+                "pid:60,protocol:55,process:120,remote_address:120,remote_port:80,sent:80,received:80,"
+                "sent_rate:80,received_rate:80"},
+               {false, "SortColumn", "remote_port"},
+               {true, "HighlightChanges", "1"}});
+}
 
 }  // namespace
 
@@ -228,6 +298,8 @@ BENCHMARK(BM_ListAll)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SsTuanp)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Window)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_WindowChurn)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowTraffic)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowTrafficSorted)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ListAll)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SsTuanp)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListAllIpv6)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -235,3 +307,5 @@ BENCHMARK(BM_ListAllJson)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_ListAllIpv6Json)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Window)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_WindowChurn)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowTraffic)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowTrafficSorted)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

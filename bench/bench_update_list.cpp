@@ -122,6 +122,58 @@ void BM_UpdateList_SortedSearchedMarkedChurn(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateList_SortedSearchedMarkedChurn)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The list with the four traffic columns shown, half the rows IPv6, the window's clock a
+// second on per update. Arg 1: the percent of rows that move data each refresh (0: the idle
+// connections of the window benchmark, whose cells do not change). Arg 2: sorted by
+// Received/s, descending, as a user watching the traffic sorts it.
+void BM_UpdateList_Traffic(benchmark::State& state) {
+    TConnectionArray snapshot = Snapshot(static_cast<int>(state.range(0)));
+    for (std::size_t i = 0; i < snapshot.size(); ++i) {
+        TConnection& c = snapshot[i];
+        c.has_traffic = true;
+        c.bytes_sent = 1000 + i;
+        c.bytes_received = 5000 + i;
+        if (i % 2 == 1) {
+            c.family = platform::kFamilyIPv6;
+            c.local_addr6 = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+            c.remote_addr6 = c.local_addr6;
+            c.remote_addr6[14] = static_cast<std::uint8_t>(i >> 8);
+            c.remote_addr6[15] = static_cast<std::uint8_t>(i);
+            c.local_addr = c.remote_addr = 0;
+        }
+    }
+    auto now = std::make_shared<std::int64_t>(1000000);
+    TMaindlgServices services = ConstantNames();
+    services.now_ms = [now] { return *now; };
+    auto w = Window(std::move(services));
+    for (const char* id : {"sent", "received", "sent_rate", "received_rate"})
+        w->SetColumnShown(ListColumnIndex(id), true);
+    auto* lst = w->findChild<QTableView*>(QStringLiteral("lst"));
+    w->UpdateList(snapshot);
+    if (state.range(2) != 0)
+        lst->horizontalHeader()->setSortIndicator(ListColumnIndex("received_rate"), Qt::DescendingOrder);
+    const auto moving = static_cast<std::size_t>(state.range(1)) * snapshot.size() / 100;
+    std::size_t step = 0;
+    for (auto _ : state) {
+        // Other rows each time, each moving more than the last.
+        for (std::size_t k = 0; k < moving; ++k) {
+            TConnection& c = snapshot[(step * 7919 + k * 13) % snapshot.size()];
+            c.bytes_received += 1000 * (k + 1);
+            c.bytes_sent += 100;
+        }
+        ++step;
+        *now += 1000;
+        w->UpdateList(snapshot);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UpdateList_Traffic)
+    ->Args({1000, 0, 0})
+    ->Args({1000, 10, 1})
+    ->Args({10000, 0, 0})
+    ->Args({10000, 10, 1})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_UpdateList_FirstFill(benchmark::State& state) {
     const TConnectionArray snapshot = Snapshot(static_cast<int>(state.range(0)));
     auto w = Window();

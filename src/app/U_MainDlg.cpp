@@ -534,12 +534,13 @@ std::shared_ptr<const TProcessFacts> TMaindlg::NameProcess(std::uint32_t pid) {
 
 void TMaindlg::UpdateList(const TConnectionArray& taken) {
     if (closing_) return;
+    const bool traffic = TrafficShown();
     TConnectionArray with_rates;
-    if (TrafficShown()) {
+    if (traffic) {
         with_rates = taken;
         ApplyRates(with_rates);
     }
-    const TConnectionArray& snapshot = TrafficShown() ? with_rates : taken;
+    const TConnectionArray& snapshot = traffic ? with_rates : taken;
     const bool first_fill = lst_model->rowCount() == 0;
     std::vector<int> shown;
     shown.reserve(snapshot.size());
@@ -557,7 +558,9 @@ void TMaindlg::UpdateList(const TConnectionArray& taken) {
         return;
     }
     KeepSelection();
-    connections = snapshot;
+    // The rated copy is not needed any more: no second copy of the whole snapshot.
+    if (traffic) connections = std::move(with_rates);
+    else connections = taken;
     mark_next_ = true;
     NoteUnknownOwners();
     if (lst_model->HasMarks() && !marks_tmr->isActive()) marks_tmr->start();

@@ -2,39 +2,46 @@
 // SPDX-FileCopyrightText: Ombrevale
 #include "app/connection_list_model.h"
 
+#include "monitor/flat_index.h"
+
 #include <QColor>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace vanto {
 
 namespace {
 
-// A connection is its ends, protocol and owner; its TCP state is what may change.
-TConnection Identity(const TConnection& c) { return ConnectionIdentity(c); }
-
 bool SameTraffic(const TConnection& a, const TConnection& b) {
     return a.has_traffic == b.has_traffic && a.bytes_sent == b.bytes_sent && a.bytes_received == b.bytes_received &&
            a.sent_rate == b.sent_rate && a.received_rate == b.received_rate;
 }
 
-struct IdentityHash {
-    std::size_t operator()(const TConnection& c) const noexcept {
-        std::uint64_t h = 0xcbf29ce484222325ull;
-        auto mix = [&h](std::uint64_t v) {
-            h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        };
-        mix(c.protocol);
-        mix((std::uint64_t{c.local_addr} << 32) | c.remote_addr);
-        mix((std::uint64_t{c.local_port & 0xFFFFu} << 16) | (c.remote_port & 0xFFFFu));
-        mix(c.pid);
-        return static_cast<std::size_t>(h);
+// What ConnectionIdentity keeps, compared field by field: no copies of whole records.
+bool SameIdentity(const TConnection& a, const TConnection& b) {
+    return a.protocol == b.protocol && a.family == b.family && a.pid == b.pid && a.local_port == b.local_port &&
+           a.remote_port == b.remote_port && a.local_addr == b.local_addr && a.remote_addr == b.remote_addr &&
+           a.local_addr6 == b.local_addr6 && a.remote_addr6 == b.remote_addr6;
+}
+
+std::uint64_t IdentityHash(const TConnection& c) {
+    std::uint64_t h = HashMix(0, (std::uint64_t{c.protocol} << 8) | c.family);
+    h = HashMix(h, (std::uint64_t{c.local_addr} << 32) | c.remote_addr);
+    h = HashMix(h, (std::uint64_t{c.local_port} << 32) | c.remote_port);
+    h = HashMix(h, c.pid);
+    if (c.family == platform::kFamilyIPv6) {
+        std::uint64_t w[4];
+        std::memcpy(w, c.local_addr6.data(), 16);
+        std::memcpy(w + 2, c.remote_addr6.data(), 16);
+        for (const std::uint64_t v : w) h = HashMix(h, v);
     }
-};
+    return HashFinish(h);
+}
 
 QString Local8(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -105,6 +112,36 @@ void TConnectionListModel::Fill(TListRow& row) const {
     }
 }
 
+bool TConnectionListModel::RefillTraffic(TListRow& row, int& left, int& right) const {
+    static const TProcessFacts kNone;
+    const TProcessFacts& p = row.process ? *row.process : kNone;
+    const auto columns = ListColumns();
+    bool changed = false;
+    for (const int c : TrafficColumns()) {
+        const auto at = static_cast<std::size_t>(c);
+        QString text = Local8(columns[at].text(row.connection, p));
+        std::string key = columns[at].sort_key(row.connection, p);
+        if (text == row.texts[at] && key == row.keys[at]) continue;
+        row.texts[at] = std::move(text);
+        row.keys[at] = std::move(key);
+        left = changed ? std::min(left, c) : c;
+        right = changed ? std::max(right, c) : c;
+        changed = true;
+    }
+    return changed;
+}
+
+const std::vector<int>& TConnectionListModel::TrafficColumns() {
+    static const std::vector<int> kTraffic = [] {
+        std::vector<int> v;
+        const auto columns = ListColumns();
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (IsTrafficColumn(columns[c].id)) v.push_back(static_cast<int>(c));
+        return v;
+    }();
+    return kTraffic;
+}
+
 void TConnectionListModel::SetRemoteNamer(RemoteNamer namer) {
     remote_namer_ = std::move(namer);
     RefillAll();
@@ -137,23 +174,24 @@ void TConnectionListModel::Apply(const TConnectionArray& connections, const std:
                                  const Namer& namer, bool mark, std::int64_t now_ms) {
     // Which shown record each live row stands for; records with the same identity (two
     // sockets sharing a port) are matched in turn.
-    std::unordered_map<TConnection, int, IdentityHash> first;
-    first.reserve(shown.size());
+    const auto record = [&](int k) -> const TConnection& {
+        return connections[static_cast<std::size_t>(shown[static_cast<std::size_t>(k)])];
+    };
+    TFlatIndex first;
+    first.Reset(shown.size());
     std::vector<int> same(shown.size(), -1);
     for (int k = static_cast<int>(shown.size()) - 1; k >= 0; --k) {
-        const auto [it, added] = first.try_emplace(Identity(connections[static_cast<std::size_t>(shown[k])]), k);
-        if (!added) {
-            same[static_cast<std::size_t>(k)] = it->second;
-            it->second = k;
-        }
+        const TConnection& c = record(k);
+        same[static_cast<std::size_t>(k)] =
+            first.Put(IdentityHash(c), k, [&](int o) { return SameIdentity(record(o), c); });
     }
     std::vector<int> row_of(shown.size(), -1);
     std::vector<int> match(rows_.size(), -1);
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         if (rows_[r].mark == TRowMark::Closed) continue;
-        const auto it = first.find(Identity(rows_[r].connection));
-        if (it == first.end()) continue;
-        int k = it->second;
+        const TConnection& c = rows_[r].connection;
+        int k = first.Find(IdentityHash(c), [&](int o) { return SameIdentity(record(o), c); });
+        if (k < 0) continue;
         while (k >= 0 && row_of[static_cast<std::size_t>(k)] >= 0) k = same[static_cast<std::size_t>(k)];
         if (k < 0) continue;
         row_of[static_cast<std::size_t>(k)] = static_cast<int>(r);
@@ -195,7 +233,18 @@ void TConnectionListModel::Apply(const TConnectionArray& connections, const std:
     }
 
     // Rows that stay: a changed state is written and marked; nothing else is touched.
+    // Moved data rewrites only the traffic cells, and only those whose text or order
+    // changed are announced, neighbouring rows together: a list sorted by another column
+    // then does not look at them again.
     std::vector<int> doomed;
+    struct Run {
+        int first = -1, last = -1, left = 0, right = 0;
+    } run;
+    std::vector<Run> runs;
+    const auto flush = [&] {
+        if (run.first >= 0) runs.push_back(run);
+        run = {};
+    };
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         TListRow& row = rows_[r];
         const int k = match[r];
@@ -221,11 +270,32 @@ void TConnectionListModel::Apply(const TConnectionArray& connections, const std:
         } else if (!SameTraffic(c, row.connection)) {
             // Moving data is no change of the connection: new counts, no mark.
             row.connection = c;
-            Fill(row);
-            emit dataChanged(index(static_cast<int>(r), 0), index(static_cast<int>(r), columnCount() - 1),
-                             {Qt::DisplayRole});
+            int left = 0, right = -1;
+            if (!RefillTraffic(row, left, right)) continue;
+            const int at = static_cast<int>(r);
+            if (run.first >= 0 && run.last == at - 1) {
+                run.last = at;
+                run.left = std::min(run.left, left);
+                run.right = std::max(run.right, right);
+            } else {
+                flush();
+                run = {at, at, left, right};
+            }
         }
     }
+    flush();
+    // A list sorted by a traffic column sorts once per notice: many runs go as one notice
+    // over their span (the rows between are looked at once more, which costs far less).
+    if (runs.size() > kSeparateRuns) {
+        Run all = runs.front();
+        for (const Run& r : runs) {
+            all.left = std::min(all.left, r.left);
+            all.right = std::max(all.right, r.right);
+        }
+        all.last = runs.back().last;
+        runs.assign(1, all);
+    }
+    for (const Run& r : runs) emit dataChanged(index(r.first, r.left), index(r.last, r.right), {Qt::DisplayRole});
 
     // Where the stayed rows are once the closed ones are gone.
     if (!doomed.empty()) {

@@ -65,6 +65,9 @@ public:
     static constexpr int kMarkRole = Qt::UserRole + 1;
     // How long a mark stays.
     static constexpr std::int64_t kMarkMs = 2000;
+    // Up to this many runs of rows whose traffic cells changed are announced each on its
+    // own; more go as one notice over their span.
+    static constexpr std::size_t kSeparateRuns = 8;
 
     explicit TConnectionListModel(QObject* parent = nullptr);
 
@@ -110,6 +113,10 @@ public:
 
 private:
     void Fill(TListRow& row) const;
+    // Writes the traffic cells again from the row's counts; true when a text or a sort key
+    // changed, with the leftmost and rightmost such column.
+    bool RefillTraffic(TListRow& row, int& left, int& right) const;
+    static const std::vector<int>& TrafficColumns();
     void SetMark(TListRow& row, TRowMark mark, std::int64_t until);
     void RemoveRows(const std::vector<int>& doomed);
 

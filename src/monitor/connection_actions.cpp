@@ -25,18 +25,18 @@ std::string Scaled(double v, const char* suffix) {
     return buf;
 }
 
-// The two ends of a row as one key: family, addresses and ports.
-std::string RowKey(const TConnection& c) {
-    std::string key(1, static_cast<char>(c.family));
+// The two ends of a row as one key: family, ports and addresses, unused bytes zero.
+std::array<std::uint64_t, 5> EndsKeyOf(const TConnection& c) {
+    std::array<std::uint64_t, 5> key{};
+    key[0] = std::uint64_t{c.family} | (std::uint64_t{c.local_port & 0xFFFFu} << 8) |
+             (std::uint64_t{c.remote_port & 0xFFFFu} << 24);
     if (c.family == platform::kFamilyIPv6) {
-        key.append(reinterpret_cast<const char*>(c.local_addr6.data()), 16);
-        key.append(reinterpret_cast<const char*>(c.remote_addr6.data()), 16);
+        std::memcpy(&key[1], c.local_addr6.data(), 16);
+        std::memcpy(&key[3], c.remote_addr6.data(), 16);
     } else {
-        key.append(reinterpret_cast<const char*>(&c.local_addr), 4);
-        key.append(reinterpret_cast<const char*>(&c.remote_addr), 4);
+        key[1] = c.local_addr;
+        key[3] = c.remote_addr;
     }
-    const std::uint16_t ports[2] = {static_cast<std::uint16_t>(c.local_port), static_cast<std::uint16_t>(c.remote_port)};
-    key.append(reinterpret_cast<const char*>(ports), sizeof ports);
     return key;
 }
 
@@ -155,27 +155,34 @@ TProcessTraffic ProcessTraffic(const TConnectionArray& connections, std::uint32_
 }
 
 std::vector<TTrafficRates::Rate> TTrafficRates::Update(const TConnectionArray& now, double seconds) {
-    std::vector<std::pair<std::string, Counts>> current;
     std::vector<Rate> rates(now.size());
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    for (std::size_t i = 0; i < now.size(); ++i)
-        if (now[i].has_traffic) keys.emplace_back(RowKey(now[i]), i);
-    std::sort(keys.begin(), keys.end());
-    current.reserve(keys.size());
-    for (const auto& [key, i] : keys) {
+    std::vector<Counts> current;
+    current.reserve(previous_.size() + 16);
+    for (std::size_t i = 0; i < now.size(); ++i) {
         const TConnection& c = now[i];
-        current.push_back({key, {c.bytes_sent, c.bytes_received}});
+        if (!c.has_traffic) continue;
+        Counts e{EndsKeyOf(c), 0, c.bytes_sent, c.bytes_received};
+        std::uint64_t h = 0;
+        for (const std::uint64_t w : e.ends) h = HashMix(h, w);
+        e.hash = HashFinish(h);
+        current.push_back(e);
         if (seconds <= 0) continue;
-        const auto it = std::lower_bound(previous_.begin(), previous_.end(), key,
-                                         [](const auto& p, const std::string& k) { return p.first < k; });
+        const int j = index_.Find(e.hash, [&](int k) { return previous_[static_cast<std::size_t>(k)].ends == e.ends; });
+        if (j < 0) continue;
+        const Counts& p = previous_[static_cast<std::size_t>(j)];
         // Counts that went down belong to a new connection on the same ends.
-        if (it == previous_.end() || it->first != key || it->second.sent > c.bytes_sent ||
-            it->second.received > c.bytes_received)
-            continue;
-        rates[i] = {true, static_cast<double>(c.bytes_sent - it->second.sent) / seconds,
-                    static_cast<double>(c.bytes_received - it->second.received) / seconds};
+        if (p.sent > c.bytes_sent || p.received > c.bytes_received) continue;
+        rates[i] = {true, static_cast<double>(c.bytes_sent - p.sent) / seconds,
+                    static_cast<double>(c.bytes_received - p.received) / seconds};
     }
     previous_ = std::move(current);
+    // From the end, so that of rows with equal ends the first is the one found.
+    index_.Reset(previous_.size());
+    for (std::size_t k = previous_.size(); k-- > 0;) {
+        const EndsKey& ends = previous_[k].ends;
+        index_.Put(previous_[k].hash, static_cast<int>(k),
+                   [&](int o) { return previous_[static_cast<std::size_t>(o)].ends == ends; });
+    }
     return rates;
 }
 

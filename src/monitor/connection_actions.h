@@ -7,12 +7,14 @@
 // its two ends, a process by its pid and start time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "monitor/connection_snapshot.h"
+#include "monitor/flat_index.h"
 #include "platform/process_control.h"
 
 namespace vanto {
@@ -49,10 +51,15 @@ public:
     std::vector<Rate> Update(const TConnectionArray& now, double seconds);
 
 private:
+    // Family, ports and both addresses (an IPv4 one in the first bytes of its place).
+    using EndsKey = std::array<std::uint64_t, 5>;
     struct Counts {
+        EndsKey ends;
+        std::uint64_t hash;
         std::uint64_t sent, received;
     };
-    std::vector<std::pair<std::string, Counts>> previous_;  // sorted by key
+    std::vector<Counts> previous_;  // the counted rows of the previous snapshot, in its order
+    TFlatIndex index_;              // into previous_, by ends; the first of equal ends
 };
 
 // "127.0.0.1:5000" or "[::1]:5000": a connection end as the details panel writes it. False

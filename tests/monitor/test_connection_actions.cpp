@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "testsupport/test_support.h"
+
 using namespace vanto;
+using vanto::testing::Ipv4Field;
 
 namespace {
 
@@ -87,6 +92,32 @@ TEST(FindTcpConnection, MatchesBothEndsOfTheRightFamily) {
     EXPECT_FALSE(FindTcpConnection(snap, "127.0.0.1:5000", "[::1]:80"));
 }
 
+TEST(Ipv6Rows, TheLocalFilterReadsTheAddressAsItsTextWouldSay) {
+    // The filter looks at the bytes; it must agree with the text the list shows.
+    std::vector<TConnection> rows;
+    for (const std::uint32_t v4 :
+         {0u, Ipv4Field(127, 0, 0, 1), Ipv4Field(127, 0, 0, 2), Ipv4Field(1, 0, 0, 127), Ipv4Field(10, 0, 0, 1)}) {
+        TConnection c{kProtocolTcp, 5, Ipv4Field(10, 0, 0, 7), 0x5000, v4, 0x5000, 1234};
+        rows.push_back(c);
+    }
+    for (const auto& a : {Bytes({0, 0, 0, 0, 0, 0, 0, 0}), Bytes({0, 0, 0, 0, 0, 0, 0, 1}),
+                          Bytes({0, 0, 0, 0, 0, 0, 0, 2}), Bytes({0, 0, 0, 0, 0, 0, 0, 0x100}),
+                          Bytes({1, 0, 0, 0, 0, 0, 0, 1}), Bytes({0, 0, 0, 0, 0, 0xffff, 0x7f00, 1})})
+        rows.push_back(V6Row(Bytes({0, 0, 0, 0, 0, 0, 0, 1}), 5000, a, 443));
+    int local = 0;
+    for (const TConnection& c : rows) {
+        const bool is_local = IsLocalAddress(RemoteAddressText(c));
+        local += is_local ? 1 : 0;
+        EXPECT_EQ(IsShown(c, false, false), !is_local) << RemoteAddressText(c);
+        EXPECT_TRUE(IsShown(c, false, true)) << RemoteAddressText(c);
+        TConnection system = c;
+        system.pid = 4;
+        EXPECT_FALSE(IsShown(system, false, true));
+        EXPECT_EQ(IsShown(system, true, false), !is_local);
+    }
+    EXPECT_EQ(local, 4) << "0.0.0.0, 127.0.0.1, :: and ::1; not ::ffff:127.0.0.1 or 127.0.0.2";
+}
+
 TEST(Ipv6Rows, FiltersDetailsAndProtocol) {
     const TConnection loop = V6Row(Bytes({0, 0, 0, 0, 0, 0, 0, 1}), 5000, Bytes({0, 0, 0, 0, 0, 0, 0, 1}), 443);
     const TConnection out = V6Row(Bytes({0x2001, 0xdb8, 0, 0, 0, 0, 0, 2}), 5001, Bytes({0x2001, 0xdb8, 0, 0, 0, 0, 0, 9}), 443);
@@ -110,6 +141,42 @@ TEST(Ipv6Rows, FiltersDetailsAndProtocol) {
     TConnection v4 = out;
     v4.family = platform::kFamilyIPv4;
     EXPECT_EQ(ProtocolText(v4), "TCP");
+}
+
+TEST(Traffic, RatesFollowEachRowThroughAReorderedSnapshotOfBothFamilies) {
+    // An IPv4 row and an IPv6 row whose address bytes and ports agree are two connections.
+    TConnectionArray rows;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        TConnection c;
+        c.protocol = kProtocolTcp;
+        c.state = 5;
+        c.pid = 100 + i % 7;
+        c.local_port = i / 2;  // each port pair once in each family
+        c.remote_port = 443;
+        c.has_traffic = true;
+        if (i % 2 == 0) {
+            c.local_addr = Ipv4Field(127, 0, 0, 1);
+            c.remote_addr = Ipv4Field(127, 0, 0, 2);
+        } else {
+            c.family = platform::kFamilyIPv6;
+            c.local_addr6 = Bytes({0x7f00, 1});  // the bytes of 127.0.0.1, then zeros
+            c.remote_addr6 = Bytes({0x7f00, 2});
+        }
+        c.bytes_sent = 1000 * i;
+        rows.push_back(c);
+    }
+    TTrafficRates rates;
+    rates.Update(rows, 1.0);
+    std::reverse(rows.begin(), rows.end());
+    for (std::size_t k = 0; k < rows.size(); ++k) rows[k].bytes_sent += k;  // a different step per row
+    rows.erase(rows.begin() + 10);                                          // one closed
+    const auto r = rates.Update(rows, 1.0);
+    ASSERT_EQ(r.size(), rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        ASSERT_TRUE(r[k].known) << k;
+        EXPECT_DOUBLE_EQ(r[k].sent, static_cast<double>(k < 10 ? k : k + 1)) << k;
+        EXPECT_DOUBLE_EQ(r[k].received, 0.0);
+    }
 }
 
 TEST(Traffic, ReadableUnitsAndRatesOverTheLastRefresh) {
@@ -141,6 +208,15 @@ TEST(Traffic, ReadableUnitsAndRatesOverTheLastRefresh) {
     udp.has_traffic = false;
     r = rates.Update({udp}, 1.0);
     EXPECT_FALSE(r[0].known);
+
+    // The first of two rows on the same ends is the one the next snapshot compares with.
+    TConnection first = a, twin = a;
+    twin.bytes_sent = 2000;
+    rates.Update({first, twin}, 1.0);
+    first.bytes_sent = 3500;
+    r = rates.Update({first}, 1.0);
+    ASSERT_TRUE(r[0].known);
+    EXPECT_DOUBLE_EQ(r[0].sent, 500.0);
 
     const TProcessTraffic t = ProcessTraffic({a, b, udp}, 1234);
     EXPECT_TRUE(t.counted);

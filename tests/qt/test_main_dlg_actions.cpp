@@ -9,10 +9,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QSortFilterProxyModel>
+
+#include <array>
 
 #include "app/U_MsgDlg.h"
 #include "app/connection_list_model.h"
 #include "main_dlg_fixture.h"
+#include "monitor/connection_actions.h"
 
 using namespace vanto;
 using namespace vanto::testing;
@@ -112,6 +116,123 @@ TEST_F(ActionsTest, TrafficColumnsShowBytesAndRatesWithoutMarkingRows) {
     QLabel* traffic = child<QLabel>("traffic_lbl");
     EXPECT_FALSE(traffic->isHidden());
     EXPECT_EQ(traffic->text(), "Process Traffic: 1.0 MB sent, 5.0 KB received");
+}
+
+TEST_F(ActionsTest, RefreshesAnnounceOnlyTheTrafficCellsThatChanged) {
+    for (const char* id : {"sent", "received", "sent_rate", "received_rate"}) window_->SetColumnShown(Col(id), true);
+    TConnectionArray snapshot;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        TConnection c = Tcp(800 + i, Addr(93, 184, 216, 34), 443 + i);
+        c.has_traffic = true;
+        c.bytes_sent = 100;
+        c.bytes_received = 100;
+        snapshot.push_back(c);
+    }
+    // The source model's own notices: the proxy would pass on whatever it is given.
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(lst_->model());
+    ASSERT_NE(proxy, nullptr);
+    struct Notice {
+        int top, bottom, left, right;
+        bool operator==(const Notice&) const = default;
+    };
+    std::vector<Notice> notices;
+    QObject::connect(proxy->sourceModel(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) {
+                         notices.push_back({a.row(), b.row(), a.column(), b.column()});
+                     });
+    auto refresh = [&] {
+        notices.clear();
+        system_.Advance(1000);
+        window_->UpdateList(snapshot);
+    };
+    refresh();  // first fill
+    refresh();  // the first rates: every row's rate cells
+    EXPECT_EQ(text(0, Col("sent_rate")), "0 B/s");
+    for (const Notice& n : notices) {
+        EXPECT_EQ(n.left, Col("sent_rate"));
+        EXPECT_EQ(n.right, Col("received_rate"));
+    }
+    refresh();
+    EXPECT_TRUE(notices.empty()) << "nothing moved, nothing announced";
+
+    snapshot[1].bytes_received += 2048;  // received and its rate
+    snapshot[3].bytes_sent += 10;        // two neighbours: one notice
+    snapshot[4].bytes_sent += 10;
+    refresh();
+    EXPECT_EQ(notices, (std::vector<Notice>{{1, 1, Col("received"), Col("received_rate")},
+                                            {3, 4, Col("sent"), Col("sent_rate")}}));
+    EXPECT_EQ(text(1, Col("received")), "2.1 KB");
+    EXPECT_EQ(text(1, Col("received_rate")), "2.0 KB/s");
+    EXPECT_EQ(text(3, Col("sent")), "110 B");
+    EXPECT_EQ(text(1, Col("sent")), "100 B");
+    refresh();  // the rates fall back to nothing moving; the counts stay
+    EXPECT_EQ(notices, (std::vector<Notice>{{1, 1, Col("received_rate"), Col("received_rate")},
+                                            {3, 4, Col("sent_rate"), Col("sent_rate")}}));
+
+    // A list sorted by a rate still follows it; one sorted by another column does not move.
+    lst_->horizontalHeader()->setSortIndicator(Col("received_rate"), Qt::DescendingOrder);
+    snapshot[5].bytes_received += 5000;
+    refresh();
+    EXPECT_EQ(text(0, 0), "805") << "the fastest first";
+    snapshot[2].bytes_received += 9000;
+    refresh();
+    EXPECT_EQ(text(0, 0), "802") << "the fastest first";
+    EXPECT_EQ(text(1, Col("received_rate")), "0 B/s");
+    lst_->horizontalHeader()->setSortIndicator(Col("remote_port"), Qt::AscendingOrder);
+    int moved = 0;
+    QObject::connect(lst_->model(), &QAbstractItemModel::layoutChanged, [&] { ++moved; });
+    snapshot[0].bytes_sent += 1 << 20;
+    refresh();
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(text(0, Col("sent")), "1.0 MB");
+
+    // The search looks at the new texts.
+    window_->SetSearch(QStringLiteral("MB"));
+    EXPECT_EQ(rows(), 1);
+    snapshot[2].bytes_received += 3 << 20;
+    refresh();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(child<QLabel>("count_lbl")->text(), "2 of 6 connections shown");
+}
+
+TEST_F(ActionsTest, ManyScatteredTrafficChangesGoAsOneNoticeAndASortByRateFollowsThem) {
+    for (const char* id : {"sent", "sent_rate"}) window_->SetColumnShown(Col(id), true);
+    TConnectionArray snapshot;
+    for (std::uint32_t i = 0; i < 30; ++i) {
+        TConnection c = Tcp(900 + i, Addr(93, 184, 216, 34), 1000 + i);
+        c.has_traffic = true;
+        snapshot.push_back(c);
+    }
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(lst_->model());
+    ASSERT_NE(proxy, nullptr);
+    std::vector<std::array<int, 4>> notices;
+    QObject::connect(proxy->sourceModel(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) {
+                         notices.push_back({a.row(), b.row(), a.column(), b.column()});
+                     });
+    auto refresh = [&] {
+        notices.clear();
+        system_.Advance(1000);
+        window_->UpdateList(snapshot);
+    };
+    refresh();
+    refresh();
+    lst_->horizontalHeader()->setSortIndicator(Col("sent_rate"), Qt::DescendingOrder);
+    // Every other row sends, the later ones faster: more runs than go one by one.
+    const std::size_t runs = TConnectionListModel::kSeparateRuns + 4;
+    for (std::size_t k = 0; k < runs; ++k) snapshot[2 * k + 1].bytes_sent += 100 * (k + 1);
+    refresh();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0][2], Col("sent"));
+    EXPECT_EQ(notices[0][3], Col("sent_rate"));
+    QStringList order, expected;
+    for (std::size_t k = 0; k < runs; ++k) {
+        order << text(static_cast<int>(k), 0);
+        expected << QString::number(900 + 2 * (runs - 1 - k) + 1);
+    }
+    EXPECT_EQ(order, expected) << "the fastest first";
+    EXPECT_EQ(text(0, Col("sent_rate")).toStdString(), FormatRate(100.0 * static_cast<double>(runs)));
+    EXPECT_EQ(text(static_cast<int>(runs), Col("sent_rate")), "0 B/s");
 }
 
 TEST_F(ActionsTest, ResolvedNamesReplaceTheNumberAndTheDetailsShowBoth) {
