@@ -302,6 +302,8 @@ struct OwnerCache {
 // What is remembered of descriptors, in all: a process that opens a million files is read
 // as before, link by link, rather than held in memory.
 constexpr std::size_t kMaxRememberedDescriptors = 1u << 21;
+// A remembered descriptor found closed by a read of its number.
+constexpr std::uint64_t kClosed = ~std::uint64_t{0};
 // Free numbers tried below a process's highest descriptor and above it before its links are
 // read one by one; each hit widens the search by one more.
 constexpr int kLikelyFreeNumbers = 4;
@@ -479,7 +481,7 @@ struct NetTableReader::State {
             const ssize_t n = ::readlinkat(dfd.get(), name, link, sizeof link - 1);
             if (n <= 0) {
                 if (known != nullptr) {
-                    known->fd = -1;  // closed: dropped below
+                    known->inode = kClosed;  // dropped below; not read again as a free number
                     changed = true;
                 }
                 return false;
@@ -503,12 +505,11 @@ struct NetTableReader::State {
             return it == cache.owners.end() || (it->second.protocol == protocol && it->second.generation < generation);
         };
         for (auto& d : fds)
-            if (!wanted.empty() && d.fd >= 0 && d.asked && d.inode != 0 && closed(d.inode)) read(d.fd, &d);
+            if (!wanted.empty() && d.asked && d.inode != 0 && closed(d.inode)) read(d.fd, &d);
         // The lowest free numbers; one found open says more may have been taken after it.
         int budget = kLikelyFreeNumbers;
         int number = 0;
         for (const auto& d : fds) {
-            if (d.fd < 0) continue;
             for (; number < d.fd && budget > 0 && !wanted.empty(); ++number)
                 if (!read(number, nullptr)) --budget;
             if (budget == 0 || wanted.empty()) break;
@@ -520,12 +521,9 @@ struct NetTableReader::State {
             if (!read(number, nullptr)) --budget;
         if (!changed) return;
         const std::size_t before = fds.size();
-        std::erase_if(fds, [](const auto& d) { return d.fd < 0; });
+        std::erase_if(fds, [](const auto& d) { return d.inode == kClosed; });
         fds.insert(fds.end(), opened_since.begin(), opened_since.end());
         std::sort(fds.begin(), fds.end(), [](const auto& a, const auto& b) { return a.fd < b.fd; });
-        // Numbers read twice (a gap read after its entry closed) are kept once.
-        fds.erase(std::unique(fds.begin(), fds.end(), [](const auto& a, const auto& b) { return a.fd == b.fd; }),
-                  fds.end());
         cache.descriptor_count = cache.descriptor_count - before + fds.size();
         record.unmarked = true;
     }
