@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -66,6 +67,10 @@ constexpr int kFrameHeight = 39;
 
 constexpr int kHeaderHeight = 57;
 constexpr int kRefreshMs = 1000;
+// A mark that ends this close after a refresh ends with it; one whose refresh is this late
+// ends on its own.
+constexpr std::int64_t kMarkSlackMs = 300;
+constexpr std::int64_t kMarkGraceMs = 500;
 constexpr int kProcessColumnWidth = 50;
 // Closing waits this long for running snapshot workers, so that the program ends within a second.
 constexpr int kWorkerWaitMs = 800;
@@ -197,7 +202,7 @@ TMaindlg::TMaindlg(TMaindlgServices services, QWidget* parent) : QMainWindow(par
     refresh_tmr->start();
     marks_tmr = new QTimer(this);
     marks_tmr->setObjectName(QStringLiteral("marks_tmr"));
-    marks_tmr->setInterval(250);
+    marks_tmr->setSingleShot(true);
     connect(marks_tmr, &QTimer::timeout, this, &TMaindlg::MarksTick);
 
     activation_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -548,6 +553,8 @@ void TMaindlg::UpdateList(const TConnectionArray& taken) {
         if (IsShown(snapshot[i], show_system, show_local)) shown.push_back(static_cast<int>(i));
     try {
         keeping_selection_ = true;  // the view may move the selection meanwhile; checked below
+        // Marks about to end end with this refresh: one repaint for both, not one each.
+        if (lst_model->HasMarks()) lst_model->ExpireMarks(NowMs() + kMarkSlackMs);
         lst_model->Apply(snapshot, shown, [this](std::uint32_t pid) { return NameProcess(pid); },
                          mark_changes_ && mark_next_ && !first_fill, NowMs());
         keeping_selection_ = false;
@@ -563,7 +570,7 @@ void TMaindlg::UpdateList(const TConnectionArray& taken) {
     else connections = taken;
     mark_next_ = true;
     NoteUnknownOwners();
-    if (lst_model->HasMarks() && !marks_tmr->isActive()) marks_tmr->start();
+    ScheduleMarks();
     if (first_fill && !keep_widths_) AutoSizeColumns();
     ++update_count_;
     ShowTrafficTips();
@@ -573,11 +580,23 @@ void TMaindlg::UpdateList(const TConnectionArray& taken) {
 
 void TMaindlg::MarksTick() {
     keeping_selection_ = true;
-    const bool more = lst_model->ExpireMarks(NowMs());
+    lst_model->ExpireMarks(NowMs());
     keeping_selection_ = false;
     KeepSelection();
-    if (!more) marks_tmr->stop();
+    ScheduleMarks();
     ShowCount();
+}
+
+void TMaindlg::ScheduleMarks() {
+    if (!lst_model->HasMarks()) {
+        marks_tmr->stop();
+        return;
+    }
+    // While the list refreshes, a refresh mostly ends the marks (above); the timer ends them
+    // only when none came in time, and when the list is frozen.
+    const std::int64_t grace = refresh_tmr->isActive() ? kMarkGraceMs : 0;
+    const std::int64_t wait = std::clamp<std::int64_t>(lst_model->NextMarkDue() - NowMs() + grace, 0, 60'000);
+    marks_tmr->start(static_cast<int>(wait));
 }
 
 void TMaindlg::SetMarkChanges(bool on) {

@@ -226,6 +226,8 @@ private:
     void ShowCount();
     std::int64_t NowMs() const;
     void MarksTick();
+    // Sets the marks' timer to the first mark's end.
+    void ScheduleMarks();
     // The row menu's Close Connection and End Process, the View menu's two switches
     // (U_MainDlg_actions.cpp).
     void CreateActionItems(QMenu* view);

@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <unordered_map>
 
@@ -373,6 +374,14 @@ bool TConnectionListModel::ExpireMarks(std::int64_t now_ms) {
     }
     if (!doomed.empty()) RemoveRows(doomed);
     return marked_ > 0;
+}
+
+std::int64_t TConnectionListModel::NextMarkDue() const {
+    std::int64_t due = std::numeric_limits<std::int64_t>::max();
+    if (marked_ == 0) return due;
+    for (const TListRow& row : rows_)
+        if (row.mark != TRowMark::None) due = std::min(due, row.mark_until);
+    return due;
 }
 
 void TConnectionListModel::ClearMarks() {

@@ -88,6 +88,8 @@ public:
                std::int64_t now_ms);
     // Ends the marks whose time is over; closed rows then go. True while marks remain.
     bool ExpireMarks(std::int64_t now_ms);
+    // When the first of the marks ends; INT64_MAX when there are none.
+    std::int64_t NextMarkDue() const;
     // Drops every mark at once; closed rows go (marking switched off).
     void ClearMarks();
     bool HasMarks() const { return marked_ > 0; }

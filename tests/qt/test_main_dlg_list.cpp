@@ -243,6 +243,29 @@ TEST_F(ListTest, NewClosedAndChangedRowsAreMarkedForTwoSecondsButNotOnTheFirstFi
 
 // The tints keep the palette's own text readable: light tints under dark text, dark ones
 // under light text.
+// A mark ends with the refresh that comes near its end, so that one repaint shows both that
+// refresh's changes and the marks that ended; a frozen list ends its marks on its own.
+TEST_F(ListTest, MarksNearTheirEndGoWithARefreshAndAFrozenListEndsThemOnItsOwn) {
+    window_->UpdateList({Tcp(961, kWeb, 443)});
+    window_->UpdateList({Tcp(961, kWeb, 443), Tcp(962, kWeb, 443)});
+    ASSERT_EQ(Mark(RowOf("962")), TRowMark::New);
+    system_.Advance(1000);
+    window_->UpdateList({Tcp(962, kWeb, 443)});  // 961 closes
+    ASSERT_EQ(Mark(RowOf("961")), TRowMark::Closed);
+    system_.Advance(900);  // 962's mark has 100 ms left
+    system_.SetSnapshot({Tcp(962, kWeb, 443), Tcp(963, kWeb, 443)});  // what a refresh meanwhile finds
+    window_->UpdateList({Tcp(962, kWeb, 443), Tcp(963, kWeb, 443)});
+    EXPECT_EQ(Mark(RowOf("962")), TRowMark::None) << "ended with this refresh, not on its own later";
+    EXPECT_EQ(Mark(RowOf("961")), TRowMark::Closed) << "1.1 s left: kept";
+    EXPECT_EQ(Mark(RowOf("963")), TRowMark::New);
+
+    child<QAbstractButton>("freeze_btn")->click();
+    system_.Advance(2100);
+    EXPECT_TRUE(WaitFor([&] { return RowOf("961") == -1 && Mark(RowOf("963")) == TRowMark::None; }))
+        << "frozen: no refresh comes, the marks end anyway";
+    child<QAbstractButton>("freeze_btn")->click();
+}
+
 TEST_F(ListTest, MarkColoursFollowALightOrDarkPalette) {
     window_->UpdateList({Tcp(951, kWeb, 443)});
     window_->UpdateList({Tcp(951, kWeb, 443), Tcp(952, kWeb, 443)});
