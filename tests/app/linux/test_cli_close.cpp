@@ -16,17 +16,13 @@
 #include <cerrno>
 #include <sstream>
 
+#include "testsupport/posix_sockets.h"
+
 using namespace vanto;
 
 namespace {
 
-struct Sock {
-    int fd;
-    explicit Sock(int f) : fd(f) {}
-    ~Sock() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using vanto::testing::Sock;
 
 std::uint16_t Port(int fd) {
     sockaddr_storage a{};

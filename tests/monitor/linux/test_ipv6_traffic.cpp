@@ -17,17 +17,13 @@
 #include <cstring>
 #include <vector>
 
+#include "testsupport/posix_sockets.h"
+
 using namespace vanto;
 
 namespace {
 
-struct Sock {
-    int fd;
-    explicit Sock(int f) : fd(f) {}
-    ~Sock() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using vanto::testing::Sock;
 
 std::uint16_t PortOf(int fd) {
     sockaddr_storage a{};

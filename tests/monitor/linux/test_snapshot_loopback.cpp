@@ -25,25 +25,14 @@
 #include <algorithm>
 #include <fstream>
 
+#include "testsupport/posix_sockets.h"
+
 using namespace vanto;
 
 namespace {
 
-struct Sock {
-    int fd;
-    explicit Sock(int f) : fd(f) {}
-    ~Sock() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-sockaddr_in Addr(const char* ip, std::uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    ::inet_pton(AF_INET, ip, &a.sin_addr);
-    return a;
-}
+using vanto::testing::Sock;
+using vanto::testing::Addr;
 
 sockaddr_in Bound(int fd) {
     sockaddr_in a{};

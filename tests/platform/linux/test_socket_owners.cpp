@@ -20,31 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/posix_sockets.h"
+
 using namespace vanto;
 
 namespace {
 
-struct Sock {
-    int fd = -1;
-    Sock() = default;
-    explicit Sock(int f) : fd(f) {}
-    Sock(Sock&& o) noexcept : fd(o.fd) { o.fd = -1; }
-    Sock& operator=(Sock&& o) noexcept {
-        std::swap(fd, o.fd);
-        return *this;
-    }
-    ~Sock() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-sockaddr_in Addr(const char* ip, std::uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    ::inet_pton(AF_INET, ip, &a.sin_addr);
-    return a;
-}
+using vanto::testing::Sock;
+using vanto::testing::Addr;
 
 std::uint16_t PortOf(int fd) {
     sockaddr_in a{};
