@@ -328,8 +328,8 @@ struct NetTableReader::State {
     bool denied = false;
     std::unordered_map<std::uint32_t, std::uint64_t> start_of;  // pid -> start time, 0: gone
     std::uint8_t protocol = 0;  // of the table whose owners are being looked for
-    // Processes read whole in this snapshot, and those tried at their likely numbers.
-    std::unordered_set<std::uint32_t> tried, probed;
+    // Processes read whole in this snapshot.
+    std::unordered_set<std::uint32_t> tried;
 
     State() {
         std::lock_guard lock(Owners().mutex);
@@ -462,7 +462,6 @@ struct NetTableReader::State {
     // What is read updates the record; a new socket somewhere else is left to the full read.
     void Probe(std::uint32_t pid, OwnerCache::Descriptors& record, std::unordered_set<std::uint64_t>& wanted,
                OwnerCache& cache) {
-        probed.insert(pid);
         const std::string path = "/proc/" + std::to_string(pid);
         Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.get() < 0 || StartTime(dir.get()) != record.start) return;
@@ -562,7 +561,7 @@ struct NetTableReader::State {
         std::erase_if(cache.opened, [&cache](const auto& kv) { return !cache.descriptors.count(kv.first); });
         for (const auto& l : likely) {
             if (wanted.empty()) return;
-            if (!tried.count(l.pid) && !probed.count(l.pid)) Probe(l.pid, cache.descriptors[l.pid], wanted, cache);
+            if (!tried.count(l.pid)) Probe(l.pid, cache.descriptors[l.pid], wanted, cache);
         }
         for (const std::uint32_t pid : pids) {
             if (wanted.empty()) return;

@@ -197,3 +197,28 @@ TEST(SocketOwners, SocketOfAProcessStartedAfterTheLastSnapshotIsItsOwn) {
     ::close(ready[0]);
     ::waitpid(child, nullptr, 0);
 }
+
+// One snapshot reads the TCP table and then the UDP table: a new socket in each, both in a
+// process the lookup remembers, are both found as its own.
+TEST(SocketOwners, NewTcpAndUdpSocketsInOneSnapshotAreBothFound) {
+    Held held(20);
+    ASSERT_GE(held.listener.fd, 0);
+    ASSERT_EQ(OwnerOf(held.clients[0].fd), ::getpid());
+    held.clients[5] = Sock();
+    Sock tcp = Connect(held.listener.fd, held.accepted);
+    Sock udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in a = Addr("127.0.0.4", 0);
+    ASSERT_EQ(::bind(udp.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    const std::uint16_t udp_port = htons(PortOf(udp.fd));
+
+    platform::NetTableReader reader;
+    std::vector<platform::TcpRowOwnerPid> tcp_rows;
+    std::vector<platform::UdpRowOwnerPid> udp_rows;
+    ASSERT_TRUE(reader.ReadTcp(tcp_rows));
+    ASSERT_TRUE(reader.ReadUdp(udp_rows));
+    std::optional<std::uint32_t> udp_owner;
+    for (const auto& r : udp_rows)
+        if (r.local_addr == a.sin_addr.s_addr && (r.local_port & 0xFFFF) == udp_port) udp_owner = r.pid;
+    EXPECT_EQ(udp_owner, static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(OwnerOf(tcp.fd), ::getpid());
+}
